@@ -17,7 +17,7 @@ INT_PTR CALLBACK SummaryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       wchar_t text[512];
       std::swprintf(text, 512,
                     L"Mode: %u\r\nMemory Furlex Plus: %u\r\nRAM to keep available: %u MB\r\n"
-                    L"Maximum cache size: %u KB\r\nAuto-optimise every %u hours (%s)\r\nData Safe: %s\r\n\r\n%s",
+                    L"Maximum cache size: %u KB\r\nAuto-optimise every %u hours (%ls)\r\nData Safe: %ls\r\n\r\n%ls",
                     g_options.GetSettings(), g_options.GetMemoryFurlexPlus(), g_options.GetRamAvailable(),
                     g_options.GetMaxCacheSize(), g_options.GetAutoOptHour(),
                     g_options.GetIsAutoOptHour() ? L"on" : L"off", g_options.GetDataSafe() ? L"on" : L"off",

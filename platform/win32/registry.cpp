@@ -4,7 +4,13 @@
 
 namespace platform {
 namespace {
-HKEY ToHkey(RegKey key) { return reinterpret_cast<HKEY>(key); }
+// The seam's hive numbers are Windows' own 32-bit values; on 64-bit Windows the
+// predefined handles are those values sign-extended.
+HKEY ToHkey(RegKey key) {
+  if (key == kHiveLocalMachine) return HKEY_LOCAL_MACHINE;
+  if (key == kHiveCurrentUser) return HKEY_CURRENT_USER;
+  return reinterpret_cast<HKEY>(key);
+}
 }  // namespace
 
 std::uint32_t OpenRegKey(RegKey hive, const wchar_t* subKey, std::uint32_t sam, RegKey* out) {

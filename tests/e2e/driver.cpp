@@ -19,7 +19,12 @@ int Usage() {
       "  settings panel|service  construct that program's settings object on the real registry\n"
       "  rights                  the administrative-rights test of this process\n"
       "  limited COMMAND...      run twdriver COMMAND... through the linked limited token\n"
-      "  set-mode N              as the control panel: store Settings = N and print the result\n",
+      "  set-mode N              as the control panel: store Settings = N and print the result\n"
+      "  version FILE            the FileVersion text of FILE's version resource\n"
+      "  manifest FILE           the execution level asked for by FILE's embedded manifest\n"
+      "  wait-window TITLE [MS]  wait until a top-level window with this title exists\n"
+      "  close-window TITLE      ask that window to close and wait until it is gone\n"
+      "  item-text TITLE ID      the text of control ID in that window\n",
       stderr);
   return 2;
 }
@@ -97,6 +102,72 @@ int SetMode(const wchar_t* value) {
   return 0;
 }
 
+int Version(const wchar_t* file) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+  if (!size) {
+    std::fprintf(stderr, "GetFileVersionInfoSizeW failed: %lu\n", GetLastError());
+    return 1;
+  }
+  std::string block(size, '\0');
+  if (!GetFileVersionInfoW(file, 0, size, &block[0])) return 1;
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(&block[0], L"\\StringFileInfo\\040904b0\\FileVersion", reinterpret_cast<void**>(&text),
+                      &length))
+    return 1;
+  std::printf("FileVersion %ls\n", text);
+  return 0;
+}
+
+int Manifest(const wchar_t* file) {
+  HMODULE module = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 1;
+  int rc = 1;
+  if (HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+    std::string text(data, SizeofResource(module, resource));
+    std::size_t at = text.find("requestedExecutionLevel level=\"");
+    std::size_t controls = text.find("Microsoft.Windows.Common-Controls");
+    if (at != std::string::npos) {
+      at += 31;
+      std::printf("level %s\n", text.substr(at, text.find('"', at) - at).c_str());
+      std::printf("common_controls %d\n", controls != std::string::npos ? 1 : 0);
+      rc = 0;
+    }
+  }
+  FreeLibrary(module);
+  return rc;
+}
+
+HWND WaitWindow(const wchar_t* title, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND window = FindWindowW(nullptr, title)) return window;
+    if (GetTickCount() - start >= milliseconds) return nullptr;
+    Sleep(20);
+  }
+}
+
+int CloseWindowByTitle(const wchar_t* title) {
+  HWND window = FindWindowW(nullptr, title);
+  if (!window) return 1;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 250 && IsWindow(window); ++i) Sleep(20);
+  return IsWindow(window) ? 1 : 0;
+}
+
+int ItemText(const wchar_t* title, int id) {
+  HWND window = FindWindowW(nullptr, title);
+  if (!window) return 1;
+  wchar_t text[2048] = L"";
+  GetDlgItemTextW(window, id, text, 2048);
+  for (wchar_t* c = text; *c; ++c)
+    if (*c == L'\r' || *c == L'\n') *c = L'|';
+  std::printf("%ls\n", text);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -110,5 +181,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"limited" && argc >= 3) return Limited(argc, argv);
   if (command == L"set-mode" && argc == 3) return SetMode(argv[2]);
+  if (command == L"version" && argc == 3) return Version(argv[2]);
+  if (command == L"manifest" && argc == 3) return Manifest(argv[2]);
+  if (command == L"wait-window" && argc >= 3)
+    return WaitWindow(argv[2], argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 5000) ? 0 : 1;
+  if (command == L"close-window" && argc == 3) return CloseWindowByTitle(argv[2]);
+  if (command == L"item-text" && argc == 4) return ItemText(argv[2], std::wcstol(argv[3], nullptr, 10));
   return Usage();
 }

@@ -1,0 +1,30 @@
+# Build steps shared by scripts/test and scripts/run. Source it; BUILD_ROOT is the
+# build directory (default: build/ in the checkout).
+TW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_ROOT="${TW_BUILD_DIR:-$TW_ROOT/build}"
+TW_JOBS=$(nproc 2>/dev/null || echo 2)
+
+tw_configure_and_build() {  # dir [cmake args...]
+  local dir=$1
+  shift
+  cmake -S "$TW_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log" >&2; return 1; }
+  cmake --build "$dir" -j "$TW_JOBS" >"$dir.build.log" 2>&1 || { tail -n 60 "$dir.build.log" >&2; return 1; }
+}
+
+tw_build_host() {
+  echo "build: host (unit tests)" >&2
+  mkdir -p "$BUILD_ROOT"
+  tw_configure_and_build "$BUILD_ROOT/host"
+}
+
+# The 32-bit programs always; the 64-bit ones too where 32-bit Wine cannot run.
+tw_build_windows() {
+  mkdir -p "$BUILD_ROOT"
+  echo "build: win32 (i686-w64-mingw32)" >&2
+  tw_configure_and_build "$BUILD_ROOT/win32" -DCMAKE_TOOLCHAIN_FILE="$TW_ROOT/cmake/mingw-i686.cmake" || return 1
+  if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "build: win64 (x86_64-w64-mingw32), for 64-bit Wine on this machine" >&2
+    tw_configure_and_build "$BUILD_ROOT/win64" -DCMAKE_TOOLCHAIN_FILE="$TW_ROOT/cmake/mingw-x86_64.cmake" || return 1
+  fi
+}

@@ -1,0 +1,45 @@
+# The three programs: built, carrying their resources, starting under Wine.
+
+test_programs_carry_version_and_manifest() {
+  local program level
+  for program in twsrv twtray tw; do
+    local exe
+    exe=$(winepath -w "$TW_PRODUCT_BUILD/$program.exe")
+    expect_eq "$(driver version "$exe" | field FileVersion)" "1, 0, 0, 1" "$program FileVersion"
+    case $program in twsrv) level=requireAdministrator ;; *) level=asInvoker ;; esac
+    local manifest
+    manifest=$(driver manifest "$exe")
+    expect_eq "$(field level <<<"$manifest")" "$level" "$program execution level"
+    expect_eq "$(field common_controls <<<"$manifest")" 1 "$program common controls 6"
+  done
+}
+
+test_programs_import_only_system_dlls() {
+  local program dll
+  for program in twsrv twtray tw; do
+    [ "$(i686-w64-mingw32-objdump -f "$TW_PRODUCT_BUILD/$program.exe" | awk '/file format/ { print $4 }')" = pei-i386 ] ||
+      fail "$program is not a 32-bit Windows program"
+    for dll in $(i686-w64-mingw32-objdump -p "$TW_PRODUCT_BUILD/$program.exe" | awk '/DLL Name/ { print tolower($3) }'); do
+      case $dll in
+        kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | comctl32.dll | comdlg32.dll | \
+          shlwapi.dll | version.dll | wininet.dll | ole32.dll | oleaut32.dll | msvcrt.dll | ntdll.dll | \
+          urlmon.dll | update.dll) ;;
+        *) fail "$program imports $dll, which Windows does not ship" ;;
+      esac
+    done
+  done
+}
+
+test_programs_start_under_wine() {
+  local out
+  out=$(tw_wine twsrv)
+  [[ "$out" == *"Tidewarden"* ]] || fail "twsrv printed: $out"
+
+  wine "$(tw_exe twtray)" &
+  local tray=$!
+  driver wait-window "Tidewarden Tray Icon" 10000 || fail "twtray did not open its window"
+  # A second monitor on the same desktop ends at once.
+  timeout 20 wine "$(tw_exe twtray)" || fail "a second twtray did not end at once"
+  driver close-window "Tidewarden Tray Icon" || fail "twtray did not close"
+  wait $tray
+}
