@@ -1,5 +1,6 @@
 #include "memengine/mem_status.h"
 
+#include "platform/guard.h"
 #include "platform/memory.h"
 
 CMemStatus::CMemStatus() : UseEx(platform::MemoryStatusExtendedAvailable()) {}
@@ -16,7 +17,12 @@ void CMemStatus::Refresh() {
 
 bool CMemStatus::RefreshExtended() {
   platform::MemoryStatusExtended status;
-  if (!platform::GetMemoryStatusExtended(&status) || status.totalPhys == 0) return false;
+  bool answered = false;
+  if (!platform::Guarded([&] { answered = platform::GetMemoryStatusExtended(&status); })) {
+    UseEx = false;  // a call that faults once is not trusted again
+    return false;
+  }
+  if (!answered || status.totalPhys == 0) return false;
   MemoryLoad = status.memoryLoad;
   TotalBytes = status.totalPhys;
   AvailBytes = status.availPhys;

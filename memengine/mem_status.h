@@ -13,7 +13,7 @@ class CMemStatus {
   void ChooseStatusCall(std::uint32_t osMajor);
 
   // Fills every field. A failed extended call, or one that reports no memory,
-  // falls back to the basic call.
+  // falls back to the basic call; one that faults also stops using it.
   void Refresh();
 
   bool UseEx = false;

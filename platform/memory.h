@@ -1,5 +1,6 @@
 // Global memory status, as the system reports it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -31,5 +32,14 @@ void GetMemoryStatusBasic(MemoryStatusBasic* out);
 bool MemoryStatusExtendedAvailable();
 // False when the call is missing or fails; *out is then unspecified.
 bool GetMemoryStatusExtended(MemoryStatusExtended* out);
+
+}  // namespace platform
+
+namespace platform {
+
+// VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); null on failure.
+void* CommitMemory(std::size_t bytes);
+// VirtualFree(block, 0, MEM_RELEASE); null is refused harmlessly.
+bool ReleaseMemory(void* block);
 
 }  // namespace platform

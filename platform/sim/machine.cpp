@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cwctype>
 
-#include "platform/rights.h"
+#include "platform/guard.h"
 
 namespace sim {
 namespace {
@@ -112,6 +112,30 @@ std::optional<std::uint32_t> Machine::Dword(platform::RegKey hive, const std::ws
 
 std::size_t Machine::OpenKeyCount() const { return g_openKeys.size(); }
 
+void Machine::PutString(platform::RegKey hive, const std::wstring& path, const std::wstring& name,
+                        const std::wstring& text) {
+  std::vector<std::uint8_t> data((text.size() + 1) * sizeof(wchar_t));
+  std::memcpy(data.data(), text.c_str(), data.size());
+  PutValue(hive, path, name, platform::kRegSz, std::move(data));
+}
+
+bool Machine::MutexExists(const std::string& name) const {
+  auto it = mutexes.find(name);
+  return it != mutexes.end() && it->second > 0;
+}
+
+void Machine::RunThreads() {
+  while (!pendingThreads.empty()) {
+    auto thread = pendingThreads.front();
+    pendingThreads.erase(pendingThreads.begin());
+    thread.first(thread.second);
+  }
+}
+
+void Machine::MaybeFault(const char* call) const {
+  if (faultingCalls.count(call)) throw platform::Fault{};
+}
+
 Machine& TheMachine() { return g_machine; }
 
 void Reset() {
@@ -189,18 +213,6 @@ std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name) {
 std::uint32_t CloseRegKey(RegKey key) {
   if (key == kHiveLocalMachine || key == kHiveCurrentUser) return kOk;
   return sim::g_openKeys.erase(key) ? kOk : kErrInvalidHandle;
-}
-
-bool IsAdministrator() { return g_machine.administrator; }
-
-void GetMemoryStatusBasic(MemoryStatusBasic* out) { *out = g_machine.basicStatus; }
-
-bool MemoryStatusExtendedAvailable() { return g_machine.extendedAvailable; }
-
-bool GetMemoryStatusExtended(MemoryStatusExtended* out) {
-  if (!g_machine.extendedAvailable || g_machine.extendedFails) return false;
-  *out = g_machine.extendedStatus;
-  return true;
 }
 
 }  // namespace platform

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <set>
+#include <utility>
+
+#include "platform/handles.h"
 #include "platform/memory.h"
+#include "platform/native.h"
 #include "platform/registry.h"
 
 namespace sim {
@@ -22,6 +27,42 @@ struct RegistryValue {
   }
 };
 
+// The system's side of the file cache: sizes in bytes, working-set limits in pages.
+struct SystemCache {
+  bool entriesPresent = true;       // ntdll exports both native calls
+  std::uint32_t currentSize = 64u << 20;
+  std::uint32_t peakSize = 96u << 20;
+  std::uint32_t minimumPages = 100;
+  std::uint32_t maximumPages = 32768;
+  std::uint32_t queryStatus = 0;    // a non-zero NTSTATUS makes the query fail with it
+  std::uint32_t setStatus = 0;
+  std::uint32_t queries = 0;
+  // Every set request as passed: (MinimumWorkingSet, MaximumWorkingSet) in bytes;
+  // (0xFFFFFFFF, 0xFFFFFFFF) is the empty request.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sets;
+};
+
+struct Privileges {
+  bool openTokenFails = false;
+  bool lookupFails = false;
+  std::uint32_t firstAdjustError = 0;   // GetLastError after the call that reads the previous state
+  std::uint32_t secondAdjustError = 0;  // after the call that enables
+  std::uint32_t adjustCalls = 0;
+  std::uint32_t tokensOpen = 0;
+  bool quotaEnabled = false;
+};
+
+struct Memory {
+  // Indices (0-based, counted over the whole run) of commits that fail.
+  std::set<std::uint32_t> failingCommits;
+  std::uint32_t commitCalls = 0;
+  std::vector<std::size_t> committed;   // sizes of the blocks handed out, in order
+  std::size_t liveBytes = 0;
+  std::size_t peakLiveBytes = 0;
+  // For each released block: its size and how many of its bytes had been written.
+  std::vector<std::pair<std::size_t, std::size_t>> released;
+};
+
 struct Machine {
   // Registry: keys by "hive\path" folded to lower case, values by folded name.
   std::map<std::wstring, std::map<std::wstring, RegistryValue>> keys;
@@ -33,6 +74,32 @@ struct Machine {
   platform::MemoryStatusExtended extendedStatus;
   bool extendedAvailable = true;
   bool extendedFails = false;
+
+  SystemCache cache;
+  Privileges privileges;
+  platform::OsVersion version{5, 1, 2600, platform::kPlatformWin32Nt};
+  bool versionExRefused = false;    // GetVersionExW refuses the 284-byte structure
+  bool versionRefused = false;      // ... and the 276-byte one
+  Memory memory;
+
+  // Named mutexes: open handle count by name; a mutex exists while it has one.
+  std::map<std::string, int> mutexes;
+  std::map<platform::Handle, std::string> mutexHandles;
+  bool mutexCreateFails = false;
+  std::uint32_t mutexProbes = 0;
+  std::map<std::string, int> mutexCreations;  // creations that made a new mutex
+  bool yieldOnCommit = false;  // run the other started threads inside each CommitMemory
+
+  // Threads started and not yet run: RunThreads runs them, in order.
+  std::vector<std::pair<void (*)(void*), void*>> pendingThreads;
+  bool threadStartFails = false;
+
+  // The virtual clock: Sleep advances it at once.
+  std::uint32_t nowMs = 1000;
+  std::vector<std::uint32_t> sleeps;
+
+  // Calls (by their Win32 name, e.g. "NtSetSystemInformation") that raise a fault.
+  std::set<std::string> faultingCalls;
 
   // Calls seen, for tests that count work.
   std::uint32_t registryOpens = 0;
@@ -51,6 +118,14 @@ struct Machine {
   std::optional<std::uint32_t> Dword(platform::RegKey hive, const std::wstring& path,
                                      const std::wstring& name) const;
   std::size_t OpenKeyCount() const;
+  // A REG_SZ value stored as this build's wide characters with the terminator.
+  void PutString(platform::RegKey hive, const std::wstring& path, const std::wstring& name, const std::wstring& text);
+
+  bool MutexExists(const std::string& name) const;
+  // Runs the started threads (and the threads they start) to their end.
+  void RunThreads();
+  // Raises platform::Fault when a test asked this call to fault.
+  void MaybeFault(const char* call) const;
 };
 
 // The one machine of the test process.

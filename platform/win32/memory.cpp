@@ -51,3 +51,13 @@ bool GetMemoryStatusExtended(MemoryStatusExtended* out) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+void* CommitMemory(std::size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+bool ReleaseMemory(void* block) { return block && VirtualFree(block, 0, MEM_RELEASE); }
+
+}  // namespace platform

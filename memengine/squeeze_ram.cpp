@@ -1,0 +1,50 @@
+#include "memengine/squeeze_ram.h"
+
+#include "memengine/mutex_probe.h"
+#include "platform/guard.h"
+#include "platform/memory.h"
+#include "platform/sync.h"
+
+void CSqueezeRam::Start(std::uint32_t amountMB) {
+  std::uint32_t error = 0;
+  platform::Handle probe = platform::CreateNamedMutex(kSqueezeMutexName, true, &error);
+  platform::CloseHandle(probe);
+  if (error != 0) return;
+  m_amount = amountMB;
+  platform::StartThread(&CSqueezeRam::Worker, this);
+}
+
+std::uint32_t CSqueezeRam::TouchBlock(std::uint8_t* block, std::uint32_t size, std::uint32_t stride) {
+  std::uint32_t writes = 0;
+  // The last 2048 bytes get no write; blocks are multiples of 128 KB, so the
+  // limit never wraps.
+  std::uint32_t limit = size - 2048;
+  for (std::uint32_t offset = 0; offset < limit; offset += stride) {
+    static_cast<volatile std::uint8_t*>(block)[offset] = 0;
+    ++writes;
+  }
+  return writes;
+}
+
+void CSqueezeRam::Worker(void* self) {
+  auto* squeeze = static_cast<CSqueezeRam*>(self);
+  std::uint32_t error = 0;
+  platform::Handle mutex = platform::CreateNamedMutex(kSqueezeMutexName, true, &error);
+  if (error != 0) {  // another squeeze started meanwhile
+    platform::CloseHandle(mutex);
+    return;
+  }
+  const std::uint32_t blockSize = BlockSize(squeeze->m_amount);
+  const std::uint32_t stride = squeeze->m_stride;
+  void* blocks[kBlocks] = {};
+  for (void*& block : blocks) {
+    if (blockSize == 0) break;
+    void* obtained = nullptr;
+    if (!platform::Guarded([&] { obtained = platform::CommitMemory(blockSize); })) obtained = nullptr;
+    block = obtained;
+    if (block) TouchBlock(static_cast<std::uint8_t*>(block), blockSize, stride);
+  }
+  for (void* block : blocks)
+    if (block) platform::ReleaseMemory(block);
+  platform::CloseHandle(mutex);
+}

@@ -1,0 +1,214 @@
+// The simulated machine's memory, system cache, privileges, version, mutexes,
+// threads, clock and rights.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/guard.h"
+#include "platform/memory.h"
+#include "platform/native.h"
+#include "platform/rights.h"
+#include "platform/sim/machine.h"
+#include "platform/sync.h"
+
+namespace platform {
+namespace {
+
+sim::Machine& M() { return sim::TheMachine(); }
+
+constexpr Handle kTokenHandle = 0x7001;
+Handle g_nextMutex = 0x9000;
+
+// The 36-byte record as the system fills and reads it.
+struct FileCacheRecord {
+  std::uint32_t currentSize, peakSize, pageFaultCount, minimumWorkingSet, maximumWorkingSet;
+  std::uint32_t currentSizeIncludingTransition, peakSizeIncludingTransition, transitionRePurposeCount, flags;
+};
+static_assert(sizeof(FileCacheRecord) == 36, "36-byte record");
+
+std::string Narrow(const wchar_t* name) {
+  std::string out;
+  for (; name && *name; ++name) out += static_cast<char>(*name);
+  return out;
+}
+
+Handle CreateMutexNamed(const std::string& name, std::uint32_t* lastError) {
+  M().MaybeFault("CreateMutexW");
+  ++M().mutexProbes;
+  if (M().mutexCreateFails) {
+    *lastError = 5;
+    return 0;
+  }
+  int& count = M().mutexes[name];
+  *lastError = count > 0 ? kErrAlreadyExists : 0;
+  if (count == 0) ++M().mutexCreations[name];
+  ++count;
+  Handle handle = g_nextMutex++;
+  M().mutexHandles[handle] = name;
+  return handle;
+}
+
+}  // namespace
+
+bool IsAdministrator() { return M().administrator; }
+
+void GetMemoryStatusBasic(MemoryStatusBasic* out) {
+  M().MaybeFault("GlobalMemoryStatus");
+  *out = M().basicStatus;
+}
+
+bool MemoryStatusExtendedAvailable() { return M().extendedAvailable; }
+
+bool GetMemoryStatusExtended(MemoryStatusExtended* out) {
+  M().MaybeFault("GlobalMemoryStatusEx");
+  if (!M().extendedAvailable || M().extendedFails) return false;
+  *out = M().extendedStatus;
+  return true;
+}
+
+void* CommitMemory(std::size_t bytes) {
+  sim::Memory& memory = M().memory;
+  std::uint32_t index = memory.commitCalls++;
+  M().MaybeFault("VirtualAlloc");
+  if (M().yieldOnCommit) M().RunThreads();
+  if (memory.failingCommits.count(index) || bytes == 0) return nullptr;
+  // Real memory, filled with a pattern, so that the writes can be counted on release.
+  auto* block = static_cast<std::uint8_t*>(std::malloc(bytes + sizeof(std::size_t)));
+  if (!block) return nullptr;
+  std::memcpy(block, &bytes, sizeof bytes);
+  std::memset(block + sizeof bytes, 0xA5, bytes);
+  memory.committed.push_back(bytes);
+  memory.liveBytes += bytes;
+  if (memory.liveBytes > memory.peakLiveBytes) memory.peakLiveBytes = memory.liveBytes;
+  return block + sizeof bytes;
+}
+
+bool ReleaseMemory(void* block) {
+  if (!block) return false;
+  auto* start = static_cast<std::uint8_t*>(block) - sizeof(std::size_t);
+  std::size_t bytes;
+  std::memcpy(&bytes, start, sizeof bytes);
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < bytes; ++i) written += static_cast<std::uint8_t*>(block)[i] != 0xA5;
+  M().memory.released.emplace_back(bytes, written);
+  M().memory.liveBytes -= bytes;
+  std::free(start);
+  return true;
+}
+
+bool LoadNativeEntries() { return M().cache.entriesPresent; }
+
+std::uint32_t NtQuerySystemInformation(std::uint32_t infoClass, void* buffer, std::uint32_t length,
+                                       std::uint32_t* returnLength) {
+  M().MaybeFault("NtQuerySystemInformation");
+  sim::SystemCache& cache = M().cache;
+  ++cache.queries;
+  if (cache.queryStatus) return cache.queryStatus;
+  if (infoClass != kSystemFileCacheInformation || length != sizeof(FileCacheRecord)) return 0xC0000004;
+  FileCacheRecord record{};
+  record.currentSize = cache.currentSize;
+  record.peakSize = cache.peakSize;
+  record.minimumWorkingSet = cache.minimumPages;
+  record.maximumWorkingSet = cache.maximumPages;
+  std::memcpy(buffer, &record, sizeof record);
+  if (returnLength) *returnLength = sizeof record;
+  return 0;
+}
+
+std::uint32_t NtSetSystemInformation(std::uint32_t infoClass, void* buffer, std::uint32_t length) {
+  M().MaybeFault("NtSetSystemInformation");
+  sim::SystemCache& cache = M().cache;
+  if (infoClass != kSystemFileCacheInformation || length != sizeof(FileCacheRecord)) return 0xC0000004;
+  FileCacheRecord record;
+  std::memcpy(&record, buffer, sizeof record);
+  cache.sets.emplace_back(record.minimumWorkingSet, record.maximumWorkingSet);
+  if (cache.setStatus) return cache.setStatus;
+  if (record.minimumWorkingSet == 0xFFFFFFFFu && record.maximumWorkingSet == 0xFFFFFFFFu) {
+    cache.currentSize = 0;  // emptied
+  } else {
+    cache.minimumPages = record.minimumWorkingSet / 4096;
+    cache.maximumPages = record.maximumWorkingSet / 4096;
+  }
+  return 0;
+}
+
+Handle OpenProcessToken(std::uint32_t) {
+  M().MaybeFault("OpenProcessToken");
+  if (M().privileges.openTokenFails) return 0;
+  ++M().privileges.tokensOpen;
+  return kTokenHandle;
+}
+
+bool LookupPrivilegeValue(const wchar_t* name, Luid* luid) {
+  if (M().privileges.lookupFails || Narrow(name) != "SeIncreaseQuotaPrivilege") return false;
+  luid->lowPart = 5;  // the quota privilege's number on Windows
+  luid->highPart = 0;
+  return true;
+}
+
+std::uint32_t AdjustTokenPrivileges(Handle token, const TokenPrivilege& newState, std::uint32_t,
+                                    TokenPrivilege* previous, std::uint32_t* previousLength) {
+  sim::Privileges& privileges = M().privileges;
+  if (token != kTokenHandle) return kErrInvalidHandle;
+  ++privileges.adjustCalls;
+  if (previous) {
+    previous->count = 1;
+    previous->luid = newState.luid;
+    previous->attributes = privileges.quotaEnabled ? kPrivilegeEnabled : 0;
+    *previousLength = sizeof(TokenPrivilege);
+    return privileges.firstAdjustError;
+  }
+  if (privileges.secondAdjustError) return privileges.secondAdjustError;
+  privileges.quotaEnabled = (newState.attributes & kPrivilegeEnabled) != 0;
+  return 0;
+}
+
+bool GetVersionEx(std::uint32_t structureSize, OsVersion* out) {
+  M().MaybeFault("GetVersionExW");
+  if (structureSize == 284 && M().versionExRefused) return false;
+  if (structureSize != 284 && M().versionRefused) return false;
+  *out = M().version;
+  return true;
+}
+
+void CloseHandle(Handle handle) {
+  if (handle == kTokenHandle) {
+    --M().privileges.tokensOpen;
+    return;
+  }
+  auto it = M().mutexHandles.find(handle);
+  if (it == M().mutexHandles.end()) return;
+  --M().mutexes[it->second];
+  M().mutexHandles.erase(it);
+}
+
+Handle CreateNamedMutex(const wchar_t* name, bool, std::uint32_t* lastError) {
+  return CreateMutexNamed(Narrow(name), lastError);
+}
+
+Handle CreateNamedMutexA(const char* name, bool, std::uint32_t* lastError) {
+  return CreateMutexNamed(name ? name : "", lastError);
+}
+
+bool StartThread(void (*fn)(void*), void* arg) {
+  if (M().threadStartFails) return false;
+  M().pendingThreads.emplace_back(fn, arg);
+  return true;
+}
+
+void Sleep(std::uint32_t milliseconds) {
+  M().sleeps.push_back(milliseconds);
+  M().nowMs += milliseconds;
+}
+
+std::uint32_t TickCount() { return M().nowMs; }
+
+bool RunGuarded(void (*fn)(void*), void* context) {
+  try {
+    fn(context);
+    return true;
+  } catch (const Fault&) {
+    return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Named mutexes, threads and time.
+#pragma once
+#include <cstdint>
+
+#include "platform/handles.h"
+
+namespace platform {
+
+constexpr std::uint32_t kErrAlreadyExists = 183;
+
+// CreateMutexW with default security. *lastError receives GetLastError() as it
+// stands right after the call (kErrAlreadyExists when the name existed). Returns
+// 0 when no handle was created.
+Handle CreateNamedMutex(const wchar_t* name, bool initialOwner, std::uint32_t* lastError);
+// The same through the 8-bit call, for names kept as 8-bit text.
+Handle CreateNamedMutexA(const char* name, bool initialOwner, std::uint32_t* lastError);
+
+// Starts fn(arg) on a new thread with the default stack size; false when no
+// thread could be started. The thread's handle is not kept.
+bool StartThread(void (*fn)(void*), void* arg);
+
+void Sleep(std::uint32_t milliseconds);
+// Milliseconds since the system started (wraps after 49.7 days).
+std::uint32_t TickCount();
+
+}  // namespace platform

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <cwchar>
+#include <utility>
+#include <vector>
+
+#include "memengine/mem_status.h"
+#include "memengine/mutex_probe.h"
+#include "memengine/squeeze_ram.h"
+#include "memengine/system_cache.h"
+#include "platform/sync.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using Limits = std::pair<std::uint32_t, std::uint32_t>;
+constexpr Limits kEmpty{0xFFFFFFFFu, 0xFFFFFFFFu};
+const std::string kSqueezeName(" CSqueezeRam_{9422A4BF-2706-4f6c-81AA-1D25B098796B}_ CSqueezeRam");
+
+using MemStatusTest = SimMachineTest;
+
+TEST_F(MemStatusTest, SizesTruncateInBothCalls) {
+  struct Case {
+    std::uint64_t bytes;
+    std::uint32_t kb;
+    std::uint32_t mb;
+  };
+  for (bool extended : {true, false}) {
+    for (const Case& c : {Case{1073741824ull, 1048576, 1024}, Case{1073741823ull, 1048575, 1023}}) {
+      SCOPED_TRACE(std::to_string(c.bytes) + (extended ? " extended" : " basic"));
+      sim::Reset();
+      Machine().SetPhysicalMemory(c.bytes);
+      Machine().extendedAvailable = extended;
+      CMemStatus status;
+      status.Refresh();
+      EXPECT_EQ(status.UseEx, extended);
+      EXPECT_EQ(status.TotalBytes, c.bytes);
+      EXPECT_EQ(status.TotalKB, c.kb);
+      EXPECT_EQ(status.TotalMB, c.mb);
+      EXPECT_EQ(status.AvailKB, static_cast<std::uint32_t>((c.bytes / 4) >> 10));
+      EXPECT_EQ(status.UsedKB, status.TotalKB - status.AvailKB);
+      EXPECT_EQ(status.UsedBytes, status.TotalBytes - status.AvailBytes);
+    }
+  }
+}
+
+TEST_F(MemStatusTest, ExtendedCallFallsBackToTheBasicOne) {
+  struct Case {
+    const char* what;
+    void (*arrange)(sim::Machine&);
+    bool useExAfter;
+  };
+  const Case cases[] = {
+      {"call fails", [](sim::Machine& m) { m.extendedFails = true; }, true},
+      {"reports no memory", [](sim::Machine& m) { m.extendedStatus.totalPhys = 0; }, true},
+      {"faults", [](sim::Machine& m) { m.faultingCalls.insert("GlobalMemoryStatusEx"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    Machine().SetPhysicalMemory(8ull << 30);
+    Machine().basicStatus.totalPhys = 2047u << 20;
+    c.arrange(Machine());
+    CMemStatus status;
+    status.Refresh();
+    EXPECT_EQ(status.TotalMB, 2047u);
+    EXPECT_EQ(status.UseEx, c.useExAfter);
+  }
+}
+
+TEST_F(MemStatusTest, StatusCallIsChosenByVersion) {
+  CMemStatus status;
+  status.ChooseStatusCall(4);
+  EXPECT_FALSE(status.UseEx);
+  status.ChooseStatusCall(5);
+  EXPECT_TRUE(status.UseEx);
+  Machine().extendedAvailable = false;
+  status.ChooseStatusCall(6);
+  EXPECT_FALSE(status.UseEx);
+}
+
+class SystemCacheTest : public SimMachineTest {
+ protected:
+  void SetUp() override {
+    SimMachineTest::SetUp();
+    ASSERT_TRUE(cache.Init());
+  }
+  const std::vector<Limits>& Sets() { return Machine().cache.sets; }
+  CSystemCache cache;
+};
+
+TEST_F(SystemCacheTest, QueryConvertsPagesAndBytesToKB) {
+  Machine().cache.minimumPages = 100;
+  Machine().cache.maximumPages = 204800;
+  Machine().cache.currentSize = 300000u << 10;
+  Machine().cache.peakSize = (300000u << 10) + 1023;
+  ASSERT_TRUE(cache.Query());
+  EXPECT_EQ(cache.MinWorkingSetKB, 400u);
+  EXPECT_EQ(cache.MaxWorkingSetKB, 819200u);
+  EXPECT_EQ(cache.CurrentKB, 300000u);
+  EXPECT_EQ(cache.PeakKB, 300000u);
+  EXPECT_EQ(cache.ReturnLength, 36u);
+}
+
+TEST_F(SystemCacheTest, FailedQueryKeepsEveryField) {
+  ASSERT_TRUE(cache.Query());
+  const CSystemCache before = cache;
+  Machine().cache.minimumPages = 1;
+  Machine().cache.currentSize = 0;
+  for (int way = 0; way < 2; ++way) {
+    if (way == 0) Machine().cache.queryStatus = 0xC0000022;  // access denied
+    if (way == 1) Machine().faultingCalls.insert("NtQuerySystemInformation");
+    EXPECT_FALSE(cache.Query());
+    EXPECT_EQ(cache.CurrentKB, before.CurrentKB);
+    EXPECT_EQ(cache.MinWorkingSetKB, before.MinWorkingSetKB);
+    EXPECT_EQ(cache.Info.MinimumWorkingSet, before.Info.MinimumWorkingSet);
+  }
+}
+
+TEST_F(SystemCacheTest, SetLimitsPutsBytesIntoTheRecordAndQueriesAgain) {
+  std::uint32_t queries = Machine().cache.queries;
+  ASSERT_TRUE(cache.SetLimits(128, 512));
+  EXPECT_EQ(Sets().back(), Limits(131072, 524288));
+  EXPECT_EQ(Machine().cache.queries, queries + 1);
+  EXPECT_EQ(cache.MinWorkingSetKB, 128u);
+  EXPECT_EQ(cache.MaxWorkingSetKB, 512u);
+
+  ASSERT_TRUE(cache.Flush());
+  EXPECT_EQ(Sets().back(), kEmpty);
+}
+
+// Machines with 4 GB and more are common: a limit must saturate, never wrap to a
+// tiny value (4194304 KB * 1024 is 2^32, which wraps to 0).
+TEST_F(SystemCacheTest, LargeLimitsSaturateBelowTheEmptyRequest) {
+  struct Case {
+    std::uint32_t kb;
+    std::uint32_t bytes;
+  };
+  const Case cases[] = {
+      {4194303, 0xFFFFFC00u}, {4194304, 0xFFFFFFFEu}, {4194305, 0xFFFFFFFEu}, {8388608, 0xFFFFFFFEu},
+      {0xFFFFFFFFu, 0xFFFFFFFEu}, {0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kb);
+    EXPECT_EQ(CSystemCache::KBToRecordBytes(c.kb), c.bytes);
+    cache.SetLimits(c.kb, c.kb);
+    EXPECT_EQ(Sets().back(), Limits(c.bytes, c.bytes));
+  }
+}
+
+TEST_F(SystemCacheTest, FailedSetLeavesTheCacheFieldsUnchanged) {
+  ASSERT_TRUE(cache.Query());
+  const CSystemCache before = cache;
+  Machine().cache.setStatus = 0xC0000061;  // privilege not held
+  EXPECT_FALSE(cache.SetLimits(1024, 4096));
+  EXPECT_FALSE(cache.Flush());
+  Machine().cache.setStatus = 0;
+  Machine().faultingCalls.insert("NtSetSystemInformation");
+  EXPECT_FALSE(cache.SetLimits(1024, 4096));
+  EXPECT_EQ(cache.CurrentKB, before.CurrentKB);
+  EXPECT_EQ(cache.MinWorkingSetKB, before.MinWorkingSetKB);
+  EXPECT_EQ(cache.MaxWorkingSetKB, before.MaxWorkingSetKB);
+  EXPECT_EQ(cache.Info.MaximumWorkingSet, before.Info.MaximumWorkingSet);
+}
+
+TEST_F(SystemCacheTest, ResetCacheEndsWithTheLimitsItFound) {
+  Machine().cache.minimumPages = 100;     // 400 KB
+  Machine().cache.maximumPages = 204800;  // 819200 KB
+  Machine().cache.sets.clear();
+  cache.ResetCache();
+  const std::vector<Limits> expected = {kEmpty, {131072, 524288}, {409600, 838860800}};
+  EXPECT_EQ(Sets(), expected);
+  EXPECT_TRUE(Machine().sleeps.empty());
+}
+
+TEST_F(SystemCacheTest, ResetCacheSurvivesAFault) {
+  Machine().faultingCalls.insert("NtSetSystemInformation");
+  Machine().faultingCalls.insert("NtQuerySystemInformation");
+  cache.ResetCache();  // must simply return
+  Machine().faultingCalls.clear();
+  EXPECT_TRUE(cache.Query());
+}
+
+TEST_F(SystemCacheTest, EmptySystemCachePausesBetweenItsSteps) {
+  Machine().cache.minimumPages = 100;
+  Machine().cache.maximumPages = 204800;
+  Machine().cache.sets.clear();
+  cache.EmptySystemCache();
+  const std::vector<Limits> expected = {{262144, 524288}, kEmpty, {262144, 524288}, {409600, 838860800}};
+  EXPECT_EQ(Sets(), expected);
+  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({100, 100, 100, 100}));
+}
+
+TEST_F(SystemCacheTest, EmptySystemCacheStillRestoresWhenTheEarlierStepsFail) {
+  ASSERT_TRUE(cache.Query());
+  Machine().cache.setStatus = 0xC0000061;
+  Machine().cache.sets.clear();
+  cache.EmptySystemCache();
+  EXPECT_EQ(Sets().size(), 4u);
+  EXPECT_EQ(Machine().sleeps.size(), 4u);
+}
+
+using CacheInitTest = SimMachineTest;
+
+TEST_F(CacheInitTest, InitEnablesThePrivilegeOnce) {
+  CSystemCache cache;
+  EXPECT_TRUE(cache.Init());
+  EXPECT_TRUE(cache.Init());
+  EXPECT_EQ(Machine().privileges.adjustCalls, 2u);  // read the state, then enable: once
+  EXPECT_TRUE(Machine().privileges.quotaEnabled);
+  EXPECT_EQ(cache.PrivilegeFailed, 0u);
+  EXPECT_EQ(Machine().privileges.tokensOpen, 0u);
+}
+
+TEST_F(CacheInitTest, RefusedPrivilegeDoesNotStopStartUp) {
+  struct Case {
+    const char* what;
+    void (*arrange)(sim::Machine&);
+  };
+  const Case cases[] = {
+      {"no token", [](sim::Machine& m) { m.privileges.openTokenFails = true; }},
+      {"unknown privilege", [](sim::Machine& m) { m.privileges.lookupFails = true; }},
+      {"not all assigned", [](sim::Machine& m) { m.privileges.firstAdjustError = 1300; }},
+      {"enable refused", [](sim::Machine& m) { m.privileges.secondAdjustError = 1300; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    c.arrange(Machine());
+    CSystemCache cache;
+    EXPECT_TRUE(cache.Init());
+    EXPECT_EQ(cache.PrivilegeFailed, 1u);
+    EXPECT_FALSE(Machine().privileges.quotaEnabled);
+    EXPECT_EQ(Machine().privileges.tokensOpen, 0u);
+  }
+}
+
+TEST_F(CacheInitTest, NotReadyWithoutEntryPointsOrAfterAFault) {
+  Machine().cache.entriesPresent = false;
+  CSystemCache missing;
+  EXPECT_FALSE(missing.Init());
+  EXPECT_FALSE(missing.Query());
+  EXPECT_FALSE(missing.SetLimits(128, 512));
+  EXPECT_TRUE(Machine().cache.sets.empty());
+
+  sim::Reset();
+  Machine().faultingCalls.insert("OpenProcessToken");
+  CSystemCache faulted;
+  EXPECT_FALSE(faulted.Init());
+  Machine().faultingCalls.clear();
+  EXPECT_TRUE(faulted.Init());  // tried again on the next call
+}
+
+using DetectOsTest = SimMachineTest;
+
+TEST_F(DetectOsTest, ServerProductByProductType) {
+  struct Case {
+    const wchar_t* productType;  // null: no value
+    std::uint8_t server;
+  };
+  const Case cases[] = {{L"SeRvErNt", 1}, {L"SERVERNT", 1}, {L"LanmanNT", 1}, {L"WINNT", 0},
+                        {L"winnt", 0},    {L"Other", 0},    {L"", 0},         {nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.productType ? std::string(c.productType, c.productType + std::wcslen(c.productType)) : "none");
+    sim::Reset();
+    if (c.productType)
+      Machine().PutString(platform::kHiveLocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
+                          L"ProductType", c.productType);
+    OsInfo os;
+    os.ServerMachine = 1;
+    EXPECT_TRUE(DetectOs(os));
+    EXPECT_EQ(os.ServerMachine, c.server);
+    EXPECT_EQ(os.OsMajor, 5u);
+    EXPECT_EQ(os.OsMinor, 1u);
+  }
+}
+
+TEST_F(DetectOsTest, VersionFallbacksAndOtherPlatforms) {
+  Machine().PutString(platform::kHiveLocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
+                      L"ProductType", L"ServerNT");
+  Machine().version = {4, 10, 1998, 1};  // not NT
+  OsInfo os;
+  EXPECT_TRUE(DetectOs(os));
+  EXPECT_EQ(os.ServerMachine, 0);
+  EXPECT_EQ(os.OsMajor, 4u);
+
+  Machine().version = {6, 0, 6000, platform::kPlatformWin32Nt};
+  Machine().versionExRefused = true;
+  EXPECT_TRUE(DetectOs(os));
+  EXPECT_EQ(os.OsMajor, 6u);
+  EXPECT_EQ(os.ServerMachine, 1);
+
+  Machine().versionRefused = true;
+  OsInfo unknown;
+  EXPECT_FALSE(DetectOs(unknown));
+  EXPECT_EQ(unknown.OsMajor, 0u);
+
+  Machine().faultingCalls.insert("GetVersionExW");
+  EXPECT_FALSE(DetectOs(unknown));
+}
+
+using SqueezeTest = SimMachineTest;
+
+TEST_F(SqueezeTest, BlocksAreAnEighthOfTheAmount) {
+  struct Case {
+    std::uint32_t amountMB;
+    std::size_t block;
+  };
+  for (const Case& c : {Case{64, 8388608}, Case{4100, 524288}, Case{1, 131072}, Case{4095, 536739840}}) {
+    SCOPED_TRACE(c.amountMB);
+    sim::Reset();
+    CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+    squeeze.Start(c.amountMB);
+    Machine().RunThreads();
+    EXPECT_EQ(Machine().memory.committed, std::vector<std::size_t>(8, c.block));
+    EXPECT_EQ(Machine().memory.peakLiveBytes, 8 * c.block) << "all eight blocks are held at once";
+    EXPECT_EQ(Machine().memory.liveBytes, 0u);
+    EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
+  }
+}
+
+TEST_F(SqueezeTest, ZeroCommitsNothingButStillMarksTheSqueeze) {
+  CSqueezeRam squeeze(CSqueezeRam::kServiceStride);
+  squeeze.Start(4096);
+  Machine().RunThreads();
+  EXPECT_TRUE(Machine().memory.committed.empty());
+  EXPECT_EQ(Machine().mutexCreations[kSqueezeName], 2) << "the start's probe, then the worker's hold";
+  EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
+}
+
+TEST_F(SqueezeTest, TouchStrideDecidesTheWrites) {
+  std::vector<std::uint8_t> block(131072, 0xA5);
+  EXPECT_EQ(CSqueezeRam::TouchBlock(block.data(), 131072, 2151), 60u);
+  EXPECT_EQ(block[126909], 0);
+  EXPECT_EQ(block[126909 + 2151], 0xA5);
+  EXPECT_EQ(CSqueezeRam::TouchBlock(block.data(), 131072, 2048), 63u);
+  EXPECT_EQ(block[126976], 0);
+
+  for (std::uint32_t stride : {CSqueezeRam::kServiceStride, CSqueezeRam::kDesktopStride}) {
+    sim::Reset();
+    CSqueezeRam squeeze(stride);
+    squeeze.Start(1);
+    Machine().RunThreads();
+    ASSERT_EQ(Machine().memory.released.size(), 8u);
+    for (const auto& released : Machine().memory.released)
+      EXPECT_EQ(released.second, stride == 2151 ? 60u : 63u);
+  }
+}
+
+TEST_F(SqueezeTest, OnlyOneSqueezeRunsAtATime) {
+  CSqueezeRam first(CSqueezeRam::kDesktopStride);
+  CSqueezeRam second(CSqueezeRam::kDesktopStride);
+  // While a squeeze holds the mutex, a request is dropped at once.
+  first.Start(8);
+  Machine().yieldOnCommit = true;
+  Machine().pendingThreads.push_back({[](void* s) { static_cast<CSqueezeRam*>(s)->Start(16); }, &second});
+  Machine().RunThreads();  // the request runs while the first worker commits
+  EXPECT_TRUE(Machine().pendingThreads.empty());
+  EXPECT_EQ(Machine().memory.committed, std::vector<std::size_t>(8, 8u * 131072));
+
+  // Two starts before either worker ran: the worker that comes second finds the
+  // first one's mutex and ends.
+  sim::Reset();
+  Machine().yieldOnCommit = true;
+  first.Start(8);
+  second.Start(16);
+  ASSERT_EQ(Machine().pendingThreads.size(), 2u);
+  Machine().RunThreads();
+  EXPECT_EQ(Machine().memory.committed, std::vector<std::size_t>(8, 8u * 131072));
+  EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
+}
+
+TEST_F(SqueezeTest, MissingBlocksAreSkipped) {
+  Machine().memory.failingCommits = {2, 5};
+  CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+  squeeze.Start(64);
+  Machine().RunThreads();
+  EXPECT_EQ(Machine().memory.committed.size(), 6u);
+  EXPECT_EQ(Machine().memory.released.size(), 6u);
+
+  sim::Reset();
+  Machine().faultingCalls.insert("VirtualAlloc");
+  squeeze.Start(64);
+  Machine().RunThreads();
+  EXPECT_TRUE(Machine().memory.committed.empty());
+  EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
+}
+
+TEST_F(SqueezeTest, ProbeSeesARunningSqueezeAndLeavesNoHandle) {
+  EXPECT_FALSE(MutexExists(kSqueezeMutexName));
+  std::uint32_t error = 0;
+  platform::Handle held = platform::CreateNamedMutex(kSqueezeMutexName, true, &error);
+  EXPECT_TRUE(MutexExists(kSqueezeMutexName));
+  EXPECT_TRUE(MutexExists(kSqueezeMutexName));
+  platform::CloseHandle(held);
+  EXPECT_FALSE(MutexExists(kSqueezeMutexName));
+  EXPECT_FALSE(MutexExists(kServiceRunningMutexName));
+}
+
+}  // namespace
