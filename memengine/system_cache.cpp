@@ -15,7 +15,7 @@ constexpr std::uint32_t kEmptyRequest = 0xFFFFFFFFu;
 // Two steps: read the privilege's current state, then switch it on in that state.
 bool EnableQuotaPrivilege(platform::Handle token) {
   platform::Luid luid;
-  if (!platform::LookupPrivilegeValue(L"SeIncreaseQuotaPrivilege", &luid)) return false;
+  if (!platform::LookupPrivilege(L"SeIncreaseQuotaPrivilege", &luid)) return false;
 
   platform::TokenPrivilege request;
   request.count = 1;
@@ -132,7 +132,7 @@ bool DetectOs(OsInfo& os) {
   bool completed = platform::Guarded([&] {
     os.ServerMachine = 0;
     platform::OsVersion version;
-    if (!platform::GetVersionEx(284, &version) && !platform::GetVersionEx(276, &version)) return;
+    if (!platform::GetOsVersion(284, &version) && !platform::GetOsVersion(276, &version)) return;
     os.OsMajor = version.major;
     os.OsMinor = version.minor;
     result = true;

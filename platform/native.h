@@ -36,7 +36,7 @@ constexpr std::uint32_t kErrNotAllAssigned = 1300;
 
 // The current process's token; 0 on failure.
 Handle OpenProcessToken(std::uint32_t access);
-bool LookupPrivilegeValue(const wchar_t* name, Luid* luid);
+bool LookupPrivilege(const wchar_t* name, Luid* luid);
 // AdjustTokenPrivileges(token, FALSE, newState, ...). previous may be null (then
 // previousLength is ignored). Returns GetLastError() as it stands right after the
 // call: 0 only when every privilege was assigned.
@@ -52,6 +52,6 @@ struct OsVersion {
   std::uint32_t platformId = 0;
 };
 constexpr std::uint32_t kPlatformWin32Nt = 2;
-bool GetVersionEx(std::uint32_t structureSize, OsVersion* out);
+bool GetOsVersion(std::uint32_t structureSize, OsVersion* out);
 
 }  // namespace platform

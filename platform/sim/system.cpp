@@ -138,7 +138,7 @@ Handle OpenProcessToken(std::uint32_t) {
   return kTokenHandle;
 }
 
-bool LookupPrivilegeValue(const wchar_t* name, Luid* luid) {
+bool LookupPrivilege(const wchar_t* name, Luid* luid) {
   if (M().privileges.lookupFails || Narrow(name) != "SeIncreaseQuotaPrivilege") return false;
   luid->lowPart = 5;  // the quota privilege's number on Windows
   luid->highPart = 0;
@@ -162,7 +162,7 @@ std::uint32_t AdjustTokenPrivileges(Handle token, const TokenPrivilege& newState
   return 0;
 }
 
-bool GetVersionEx(std::uint32_t structureSize, OsVersion* out) {
+bool GetOsVersion(std::uint32_t structureSize, OsVersion* out) {
   M().MaybeFault("GetVersionExW");
   if (structureSize == 284 && M().versionExRefused) return false;
   if (structureSize != 284 && M().versionRefused) return false;

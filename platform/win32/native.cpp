@@ -41,7 +41,7 @@ Handle OpenProcessToken(std::uint32_t access) {
   return reinterpret_cast<Handle>(token);
 }
 
-bool LookupPrivilegeValue(const wchar_t* name, Luid* luid) {
+bool LookupPrivilege(const wchar_t* name, Luid* luid) {
   LUID value{};
   if (!LookupPrivilegeValueW(nullptr, name, &value)) return false;
   luid->lowPart = value.LowPart;
@@ -72,7 +72,7 @@ std::uint32_t AdjustTokenPrivileges(Handle token, const TokenPrivilege& newState
   return error;
 }
 
-bool GetVersionEx(std::uint32_t structureSize, OsVersion* out) {
+bool GetOsVersion(std::uint32_t structureSize, OsVersion* out) {
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = structureSize;
   if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return false;

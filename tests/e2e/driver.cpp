@@ -24,7 +24,12 @@ int Usage() {
       "  manifest FILE           the execution level asked for by FILE's embedded manifest\n"
       "  wait-window TITLE [MS]  wait until a top-level window with this title exists\n"
       "  close-window TITLE      ask that window to close and wait until it is gone\n"
-      "  item-text TITLE ID      the text of control ID in that window\n",
+      "  item-text TITLE ID      the text of control ID in that window\n"
+      "  snapshot                CMemStatus next to GlobalMemoryStatusEx\n"
+      "  cache                   CSystemCache's answers next to the native calls' own\n"
+      "  guard                   fault inside the guard and carry on\n"
+      "  squeeze MB [--wait-go]  run one squeeze and watch it\n"
+      "  signal-go               release the squeezes waiting with --wait-go\n",
       stderr);
   return 2;
 }
@@ -170,8 +175,11 @@ int ItemText(const wchar_t* title, int id) {
 
 }  // namespace
 
+int RunMemoryCommand(int argc, wchar_t** argv);  // driver_memory.cpp
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
+  if (int rc = RunMemoryCommand(argc, argv); rc >= 0) return rc;
   std::wstring command = argv[1];
   if (command == L"memory") return Memory();
   if (command == L"settings" && argc == 3) return Settings(argv[2]);

@@ -47,7 +47,7 @@ tw_prefix_ready() {
     touch "$WINEPREFIX/.tidewarden-ready"
   fi
   # A persistent server keeps every later wine call fast; ended by tw_wine_stop.
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # already running: keep it
 }
 
 TW_XVFB_PID=""

@@ -1,0 +1,63 @@
+// Squeeze throughput: a RAM squeeze of N MB (start to mutex gone) against its
+// floor, a plain VirtualAlloc of the same size with one write per page and a
+// release, measured in the same run. Prints medians and the ratio.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "memengine/mutex_probe.h"
+#include "memengine/squeeze_ram.h"
+
+namespace {
+
+double NowMs() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double PlainRun(SIZE_T bytes) {
+  double start = NowMs();
+  auto* block = static_cast<volatile char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!block) return -1;
+  for (SIZE_T offset = 0; offset < bytes; offset += 4096) block[offset] = 0;
+  VirtualFree(const_cast<char*>(block), 0, MEM_RELEASE);
+  return NowMs() - start;
+}
+
+double SqueezeRun(CSqueezeRam& squeeze, std::uint32_t mb) {
+  double start = NowMs();
+  squeeze.Start(mb);
+  // The worker claims the mutex a moment after Start; then wait until it is gone.
+  while (!MutexExists(kSqueezeMutexName) && NowMs() - start < 1000) Sleep(0);
+  while (MutexExists(kSqueezeMutexName)) Sleep(0);
+  return NowMs() - start;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::uint32_t mb = argc > 1 ? static_cast<std::uint32_t>(std::wcstoul(argv[1], nullptr, 10)) : 256;
+  int runs = argc > 2 ? std::max(1, static_cast<int>(std::wcstol(argv[2], nullptr, 10))) : 7;
+  CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+  std::vector<double> plain, squeezed;
+  for (int i = 0; i < runs; ++i) {  // interleaved, so that both see the same machine
+    plain.push_back(PlainRun(static_cast<SIZE_T>(mb) << 20));
+    squeezed.push_back(SqueezeRun(squeeze, mb));
+  }
+  double floor = Median(plain), measured = Median(squeezed);
+  std::printf("%-34s %10s %10s %8s\n", "benchmark", "median ms", "floor ms", "ratio");
+  std::printf("%-34s %10.1f %10.1f %8.2f\n", ("squeeze " + std::to_string(mb) + " MB vs VirtualAlloc+touch").c_str(),
+              measured, floor, measured / floor);
+  return 0;
+}
