@@ -2,6 +2,7 @@
 // state (registry, memory, rights) and read back what the code under test did.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,10 +58,24 @@ struct Memory {
   std::set<std::uint32_t> failingCommits;
   std::uint32_t commitCalls = 0;
   std::vector<std::size_t> committed;   // sizes of the blocks handed out, in order
+  // When set, commits only record their size in `requested` and fail, so that
+  // tests of big squeezes neither allocate nor touch real memory.
+  bool recordOnly = false;
+  std::vector<std::size_t> requested;
   std::size_t liveBytes = 0;
   std::size_t peakLiveBytes = 0;
   // For each released block: its size and how many of its bytes had been written.
   std::vector<std::pair<std::size_t, std::size_t>> released;
+};
+
+struct Volumes {
+  std::uint32_t mask = 1u << 2;            // drive C only
+  std::map<wchar_t, std::uint32_t> types;  // drive letter to type; missing letters are fixed
+  std::set<wchar_t> unopenable;
+  std::vector<std::wstring> rootsQueried;
+  std::vector<std::wstring> opened;        // device paths opened
+  std::vector<std::wstring> flushed;       // device paths flushed
+  std::uint32_t handlesOpen = 0;
 };
 
 struct Machine {
@@ -81,6 +96,8 @@ struct Machine {
   bool versionExRefused = false;    // GetVersionExW refuses the 284-byte structure
   bool versionRefused = false;      // ... and the 276-byte one
   Memory memory;
+  Volumes volumes;
+  std::uint32_t memoryStatusCalls = 0;  // snapshots taken, either call
 
   // Named mutexes: open handle count by name; a mutex exists while it has one.
   std::map<std::string, int> mutexes;
@@ -97,6 +114,8 @@ struct Machine {
   // The virtual clock: Sleep advances it at once.
   std::uint32_t nowMs = 1000;
   std::vector<std::uint32_t> sleeps;
+  // Called after every Sleep, e.g. to stop a loop after some passes.
+  std::function<void(std::uint32_t)> onSleep;
 
   // Calls (by their Win32 name, e.g. "NtSetSystemInformation") that raise a fault.
   std::set<std::string> faultingCalls;

@@ -9,6 +9,7 @@
 #include "platform/rights.h"
 #include "platform/sim/machine.h"
 #include "platform/sync.h"
+#include "platform/volumes.h"
 
 namespace platform {
 namespace {
@@ -52,6 +53,7 @@ Handle CreateMutexNamed(const std::string& name, std::uint32_t* lastError) {
 bool IsAdministrator() { return M().administrator; }
 
 void GetMemoryStatusBasic(MemoryStatusBasic* out) {
+  ++M().memoryStatusCalls;
   M().MaybeFault("GlobalMemoryStatus");
   *out = M().basicStatus;
 }
@@ -59,6 +61,7 @@ void GetMemoryStatusBasic(MemoryStatusBasic* out) {
 bool MemoryStatusExtendedAvailable() { return M().extendedAvailable; }
 
 bool GetMemoryStatusExtended(MemoryStatusExtended* out) {
+  ++M().memoryStatusCalls;
   M().MaybeFault("GlobalMemoryStatusEx");
   if (!M().extendedAvailable || M().extendedFails) return false;
   *out = M().extendedStatus;
@@ -70,6 +73,8 @@ void* CommitMemory(std::size_t bytes) {
   std::uint32_t index = memory.commitCalls++;
   M().MaybeFault("VirtualAlloc");
   if (M().yieldOnCommit) M().RunThreads();
+  memory.requested.push_back(bytes);
+  if (memory.recordOnly) return nullptr;
   if (memory.failingCommits.count(index) || bytes == 0) return nullptr;
   // Real memory, filled with a pattern, so that the writes can be counted on release.
   auto* block = static_cast<std::uint8_t*>(std::malloc(bytes + sizeof(std::size_t)));
@@ -170,7 +175,41 @@ bool GetOsVersion(std::uint32_t structureSize, OsVersion* out) {
   return true;
 }
 
+constexpr Handle kVolumeHandleBase = 0x5000;
+
+std::uint32_t LogicalDriveMask() {
+  M().MaybeFault("GetLogicalDrives");
+  return M().volumes.mask;
+}
+
+std::uint32_t DriveType(const wchar_t* rootPath) {
+  M().MaybeFault("GetDriveTypeW");
+  M().volumes.rootsQueried.push_back(rootPath);
+  auto it = M().volumes.types.find(rootPath[0]);
+  return it == M().volumes.types.end() ? kDriveFixed : it->second;
+}
+
+Handle OpenVolume(const wchar_t* devicePath) {
+  M().MaybeFault("CreateFileW");
+  std::wstring path = devicePath;
+  if (path.size() < 6 || M().volumes.unopenable.count(path[4])) return 0;
+  M().volumes.opened.push_back(path);
+  ++M().volumes.handlesOpen;
+  return kVolumeHandleBase + static_cast<Handle>(path[4]);
+}
+
+bool FlushBuffers(Handle volume) {
+  M().MaybeFault("FlushFileBuffers");
+  if (volume < kVolumeHandleBase) return false;
+  M().volumes.flushed.push_back(std::wstring(L"\\\\.\\") + static_cast<wchar_t>(volume - kVolumeHandleBase) + L":");
+  return true;
+}
+
 void CloseHandle(Handle handle) {
+  if (handle > kVolumeHandleBase && handle < kVolumeHandleBase + 0x100) {
+    --M().volumes.handlesOpen;
+    return;
+  }
   if (handle == kTokenHandle) {
     --M().privileges.tokensOpen;
     return;
@@ -198,6 +237,7 @@ bool StartThread(void (*fn)(void*), void* arg) {
 void Sleep(std::uint32_t milliseconds) {
   M().sleeps.push_back(milliseconds);
   M().nowMs += milliseconds;
+  if (M().onSleep) M().onSleep(milliseconds);
 }
 
 std::uint32_t TickCount() { return M().nowMs; }

@@ -1,0 +1,412 @@
+#include "service/cache_manage.h"
+
+#include <algorithm>
+
+#include "platform/guard.h"
+#include "platform/sync.h"
+#include "service/flush_drives.h"
+#include "settings/prg_options.h"
+
+namespace {
+
+// Rounding down a KB value clears its low bits.
+constexpr std::uint32_t Down16(std::uint32_t kb) { return kb & ~15u; }
+constexpr std::uint32_t Down64(std::uint32_t kb) { return kb & ~63u; }
+constexpr std::uint32_t Down128(std::uint32_t kb) { return kb & ~127u; }
+
+// CacheTarget factors (percent of the RAM) by RAM size: server product, other.
+struct TargetFactor {
+  std::uint32_t upToMB;
+  std::uint32_t server;
+  std::uint32_t other;
+};
+constexpr TargetFactor kTargetFactors[] = {
+    {64, 27, 16}, {128, 45, 27}, {192, 63, 45}, {255, 77, 63}, {256, 77, 72}, {511, 81, 72}, {0xFFFFFFFFu, 81, 74},
+};
+
+}  // namespace
+
+std::uint32_t CacheManage::RamShare(std::uint32_t totalKB, std::uint32_t share) {
+  return Down64((totalKB / 100) * share);
+}
+
+std::uint32_t CacheManage::ComputeCacheTarget(std::uint32_t totalKB, std::uint32_t totalMB, bool serverMachine) {
+  std::uint32_t factor = 0;
+  for (const TargetFactor& row : kTargetFactors) {
+    if (totalMB <= row.upToMB) {
+      factor = serverMachine ? row.server : row.other;
+      break;
+    }
+  }
+  std::uint32_t target = RamShare(totalKB, factor);
+  if (target == 0 || target > totalKB) target = RamShare(totalKB, 63);
+  return target;
+}
+
+CacheManage::CacheManage(CPrgOptions& options, CSystemCache& cache, CSqueezeRam& squeeze)
+    : m_options(options), m_cache(cache), m_squeeze(squeeze) {
+  m_cache.Init();
+  Os = OsInfo{};
+  CacheUsable = 0;
+  DetectOs(Os);
+
+  MemoryFurlexPlus = m_options.GetMemoryFurlexPlus();
+  RamAvailable = m_options.GetRamAvailable();
+  DataSafe = m_options.GetDataSafe();
+  CacheUsage = m_options.GetCacheUsage();
+  MaxCacheSize = m_options.GetMaxCacheSize();
+  BasedOnRam = m_options.GetBasedOnRam();
+  CacheCheck = m_options.GetCacheCheck();
+  Settings = m_options.GetSettings();
+
+  Memory.ChooseStatusCall(Os.OsMajor);
+  Memory.Refresh();
+  m_cache.Init();
+  CacheUsable = m_cache.Query() ? 1 : 0;
+  if (CacheUsable) {
+    HaveOriginalLimits = true;
+    OriginalMinKB = m_cache.MinWorkingSetKB;
+    OriginalMaxKB = m_cache.MaxWorkingSetKB;
+  }
+  Memory.Refresh();
+
+  CacheTarget = ComputeCacheTarget(Memory.TotalKB, Memory.TotalMB, Os.ServerMachine != 0);
+  m_cache.SetLimits(Memory.AvailKB >> 2, Memory.AvailKB >> 1);
+
+  RamShare18 = RamShare(Memory.TotalKB, 18);
+  RamShare27 = RamShare(Memory.TotalKB, 27);
+  RamShare45 = RamShare(Memory.TotalKB, 45);
+  RamShare54 = RamShare(Memory.TotalKB, 54);
+  RamShare63 = RamShare(Memory.TotalKB, 63);
+  RamShare72 = RamShare(Memory.TotalKB, 72);
+  RamShare81 = RamShare(Memory.TotalKB, 81);
+}
+
+void CacheManage::ServiceLoop() {
+  std::uint32_t pass = 5;
+  do {
+    if (++pass > 3) {
+      Tick();
+      pass = 0;
+    }
+    platform::Sleep(kPassMs);
+  } while (RunFlag.load(std::memory_order_relaxed));
+  RestoreLimits();
+}
+
+bool CacheManage::RestoreLimits() {
+  if (!HaveOriginalLimits) return false;
+  return m_cache.SetLimits(OriginalMinKB, OriginalMaxKB);
+}
+
+void CacheManage::Tick() {
+  if (!CacheUsable) return;
+
+  if (++CycleCount > kCycleTicks) {
+    CycleCount = 0;
+    m_cache.ResetCache();
+    ++AutoOptCount;
+    bool fire;
+    if (m_options.GetIsAutoOptHour() != 0)
+      fire = AutoOptCount >= (m_options.GetAutoOptHour() * 2) / 3;
+    else
+      fire = AutoOptCount > 3;
+    if (fire) {
+      AutoOptCount = 0;
+      AutoOptimize();
+      platform::Sleep(kAutoOptimizePauseMs);
+    }
+  }
+
+  if (++ReloadCount > kReloadTicks) {
+    MemoryFurlexPlus = m_options.GetMemoryFurlexPlus();
+    RamAvailable = m_options.GetRamAvailable();
+    MaxCacheSize = m_options.GetMaxCacheSize();
+    BasedOnRam = m_options.GetBasedOnRam();
+    Settings = m_options.GetSettings();
+    DataSafe = m_options.GetDataSafe();
+    ReloadCount = 0;
+  }
+
+  switch (Settings) {
+    case 1:
+      // A ceiling above the RAM (a profile from a bigger machine, say) becomes
+      // 78 % of it for this process; the store keeps its value.
+      if (MaxCacheSize > Memory.TotalKB)
+        MaxCacheSize = static_cast<std::uint32_t>(static_cast<double>(Memory.TotalKB) * static_cast<double>(0.78f));
+      TuneCustom();
+      break;
+    case 2:
+      TuneWorkstation();
+      break;
+    default:  // 0 automatic, 3 server tune and anything unknown
+      TuneServer();
+      break;
+  }
+}
+
+void CacheManage::ReloadSettings() {
+  Settings = m_options.GetSettings();
+  MemoryFurlexPlus = m_options.GetMemoryFurlexPlus();
+  RamAvailable = m_options.GetRamAvailable();
+  MaxCacheSize = m_options.GetMaxCacheSize();
+  BasedOnRam = m_options.GetBasedOnRam();
+  DataSafe = m_options.GetDataSafe();
+}
+
+void CacheManage::AutoOptimize() {
+  Memory.Refresh();
+  const std::uint32_t load = Memory.MemoryLoad;
+  const std::uint32_t totalMB = Memory.TotalMB;
+  const std::uint32_t roomMB = (Memory.AvailKB >> 10) + (Memory.AvailPageFileKB >> 10);
+  std::uint32_t amount;
+  if (load <= 26) {
+    m_squeeze.Start(totalMB / 9 * 7);  // light load: no cap
+    return;
+  }
+  if (load <= 53)
+    amount = totalMB / 3 * 2;
+  else if (load <= 80)
+    amount = totalMB >> 1;
+  else  // 81 and above
+    amount = totalMB / 3;
+  if (amount > roomMB) amount = roomMB >> 1;
+  m_squeeze.Start(amount);
+}
+
+void CacheManage::RelieveRam() {
+  if (MemoryFurlexPlus != 0 && ++SqueezeCount >= 51) {
+    SqueezeCount = 0;
+    Memory.Refresh();
+    if (RamAvailable > (Memory.AvailKB >> 10)) {
+      if (RamAvailable > Memory.TotalMB) {
+        RamAvailable = Memory.TotalMB / 5;
+        m_options.SetRamAvailable(RamAvailable);
+      }
+      m_squeeze.Start(RamAvailable);
+    }
+  }
+  PressureCount = 0;
+}
+
+void CacheManage::FlushDrivesIfDataSafe() {
+  if (DataSafe == 1) FlushDrives();
+}
+
+void CacheManage::TuneCustom() {
+  platform::Guarded([this] { RunTuneCustom(); });
+}
+
+void CacheManage::TuneWorkstation() {
+  platform::Guarded([this] { RunTuneWorkstation(); });
+}
+
+void CacheManage::TuneServer() {
+  platform::Guarded([this] { RunTuneServer(); });
+}
+
+void CacheManage::RunTuneCustom() {
+  CacheMin = CacheMax = 0;
+  Memory.Refresh();
+  ++CustomFlushCount;
+  m_cache.Query();
+
+  if (Load() <= 62) {
+    CacheMax = Down64((100 - Load()) * (RamShare81 / 100));
+  } else if (Load() <= 80) {
+    const std::uint32_t ceiling = std::min(RamShare45, MaxCacheSize);
+    CacheMax = ceiling;
+    CacheMin = Down64((100 - Load()) * (ceiling / 100));
+    m_cache.SetLimits(CacheMin, ceiling);
+    if (Load() > 77 && ++PressureCount > 51) RelieveRam();
+  } else {
+    ++PressureCount;
+    ++OverloadCount;
+    std::uint32_t ceiling = RamShare18 >> 1;
+    if (ceiling > MaxCacheSize) ceiling = MaxCacheSize / 5 * 4;
+    if (ceiling > m_cache.CurrentKB) ceiling = m_cache.CurrentKB / 3 * 2;
+    ceiling = Down128(ceiling);
+    CacheMax = ceiling;
+    CacheMin = ceiling >> 3;
+    if (OverloadCount > 21) {
+      m_cache.ResetCache();
+      OverloadCount = 0;
+    }
+    if (Load() > 90) {
+      m_cache.SetLimits(CacheMin, CacheMin);
+      m_cache.Flush();
+      FlushDrivesIfDataSafe();
+    } else {
+      m_cache.SetLimits(CacheMin, 2 * CacheMin);
+    }
+    m_cache.SetLimits(CacheMin, CacheMax);
+    if (PressureCount > 21) RelieveRam();
+  }
+
+  CacheMax = Down128(std::min(CacheMax, MaxCacheSize));
+  CacheMin = Down64((100 - Load()) * (CacheMax / 100));
+  if (++ApplyCount >= 27) {
+    ApplyCount = 0;
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+
+  Memory.Refresh();
+  m_cache.Query();
+  const std::uint32_t share = Down64((Memory.AvailKB / 100) * BasedOnRam);
+  if (m_cache.CurrentKB > share) {
+    CacheMax = Down128(share);
+    CacheMin = Down64((100 - Load()) * (CacheMax / 100));
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+
+  if (CustomFlushCount > 171) {
+    FlushDrivesIfDataSafe();
+    CustomFlushCount = 0;
+  }
+
+  m_cache.Query();
+  if (m_cache.CurrentKB > MaxCacheSize) {
+    CacheMax = MaxCacheSize;
+    CacheMin = Down64((100 - Load()) * (MaxCacheSize / 100));
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+}
+
+void CacheManage::RunTuneServer() {
+  const std::uint32_t target = CacheTarget;
+  CacheMin = CacheMax = 0;
+  ++ServerFlushCount;
+  Memory.Refresh();
+  m_cache.Query();
+
+  if (Load() <= 53) {
+    CacheMax = Down64((144 - Load()) * (target / 100));
+    if (CacheMax > RamShare81) CacheMax = target;
+  } else if (Load() <= 62) {
+    CacheMax = Down64((125 - Load()) * (target / 100));
+    if (CacheMax > RamShare72) CacheMax = target;
+  } else if (Load() <= 71) {
+    CacheMax = std::min(Down64((117 - Load()) * (target / 100)), RamShare63);
+  } else if (Load() <= 80) {
+    CacheMax = Down128(std::min(Down64((100 - Load()) * (target / 100)), RamShare54));
+    CacheMin = Down64((CacheMax / 100) * (100 - Load()));
+    m_cache.SetLimits(CacheMin, CacheMax);
+    if (Load() > 77 && ++PressureCount > 51) RelieveRam();
+  } else {
+    ++PressureCount;
+    ++OverloadCount;
+    CacheMax = Down64((100 - Load()) * (RamShare54 / 100));
+    if (CacheMax > m_cache.CurrentKB) CacheMax = m_cache.CurrentKB / 5 * 4;
+    CacheMax = Down128(CacheMax);
+    CacheMin = CacheMax >> 2;
+    if (Load() > 90) {
+      m_cache.SetLimits(CacheMin / 2, CacheMin);
+      if (OverloadCount > 21) {
+        m_cache.ResetCache();
+        OverloadCount = 0;
+      }
+    } else {
+      m_cache.SetLimits(CacheMin, CacheMin);
+    }
+    m_cache.SetLimits(CacheMin, CacheMax);
+    if (PressureCount > 27) RelieveRam();
+  }
+
+  CacheMax = Down128(std::min(CacheMax, target));
+  CacheMin = Down64((100 - Load()) * (CacheMax / 100));
+  if (++ApplyCount >= 27) {
+    ApplyCount = 0;
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+
+  Memory.Refresh();
+  m_cache.Query();
+  if (Memory.AvailKB < RamShare18) {
+    CacheMax = RamShare45;
+    CacheMin = Down64((100 - Load()) * (RamShare45 / 100));
+    m_cache.SetLimits(CacheMin / 2, CacheMin);
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+
+  if (ServerFlushCount > 225) {
+    FlushDrivesIfDataSafe();
+    ServerFlushCount = 0;
+  }
+
+  Memory.Refresh();
+  m_cache.Query();
+  if (m_cache.CurrentKB > target) {
+    CacheMax = target;
+    CacheMin = Down64((100 - Load()) * (target / 100));
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+}
+
+void CacheManage::RunTuneWorkstation() {
+  const std::uint32_t target = CacheTarget;
+  Memory.Refresh();
+  CacheMin = CacheMax = 0;
+  ++WorkstationFlushCount;
+  m_cache.Query();
+
+  if (Load() <= 26) {
+    CacheMax = target;
+    CacheMin = Down64((100 - Load()) * (target / 100));
+  } else if (Load() <= 62) {
+    const std::uint32_t ceiling = Down64((100 - Load()) * (target / 100));
+    CacheMax = ceiling;
+    CacheMin = Down64((ceiling / 100) * (100 - Load()));
+  } else if (Load() <= 80) {
+    const std::uint32_t share = Down64((target / 100) * 81);
+    CacheMax = Down128(Down64((share / 100) * (100 - Load())));
+    CacheMin = Down64((CacheMax / 100) * (100 - Load()));
+    m_cache.SetLimits(CacheMin, CacheMax);
+    if (Load() > 77 && ++PressureCount > 51) RelieveRam();
+  } else {
+    ++PressureCount;
+    ++OverloadCount;
+    CacheMax = Down64((100 - Load()) * (RamShare27 / 100));
+    if (CacheMax > m_cache.CurrentKB) CacheMax >>= 1;
+    CacheMax = Down16(CacheMax);
+    CacheMin = CacheMax >> 2;
+    if (Load() > 90) {
+      m_cache.SetLimits(CacheMin, 2 * CacheMin);
+      if (OverloadCount > 5) {
+        m_cache.ResetCache();
+        OverloadCount = 0;
+      }
+    } else {
+      m_cache.SetLimits(CacheMin, 3 * CacheMin);
+    }
+    m_cache.SetLimits(CacheMin, CacheMax);
+    if (PressureCount > 27) RelieveRam();
+  }
+
+  CacheMax = Down128(std::min(CacheMax, target));
+  if (++ApplyCount >= 27) {
+    ApplyCount = 0;
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+
+  Memory.Refresh();
+  m_cache.Query();
+  if (Memory.AvailKB < RamShare18) {
+    CacheMax = RamShare27;
+    CacheMin = Down64((100 - Load()) * (RamShare27 / 100));
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+
+  if (WorkstationFlushCount > 171) {
+    FlushDrivesIfDataSafe();
+    WorkstationFlushCount = 0;
+  }
+
+  Memory.Refresh();
+  m_cache.Query();
+  if (m_cache.CurrentKB > target) {
+    CacheMax = target;
+    CacheMin = Down64((100 - Load()) * (target / 100));
+    m_cache.SetLimits(CacheMin, CacheMin);
+    m_cache.SetLimits(CacheMin, CacheMax);
+  }
+}

@@ -1,0 +1,101 @@
+// CacheManage: the service's cache manager. It keeps the system file cache's
+// working set between limits that follow the memory load, by the selected mode,
+// requests RAM squeezes under pressure and at long intervals, and flushes the
+// fixed drives. Everything runs on the service thread, a tick about every 0.8 s.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "memengine/mem_status.h"
+#include "memengine/squeeze_ram.h"
+#include "memengine/system_cache.h"
+
+class CPrgOptions;
+
+class CacheManage {
+ public:
+  // Start-up: takes the settings, measures the machine, derives the RAM-size
+  // targets and applies first limits.
+  CacheManage(CPrgOptions& options, CSystemCache& cache, CSqueezeRam& squeeze);
+  virtual ~CacheManage() = default;
+
+  CacheManage(const CacheManage&) = delete;
+  CacheManage& operator=(const CacheManage&) = delete;
+
+  // Passes of 201 ms, a tick every fourth, until RunFlag is cleared. On the way
+  // out the cache limits found at start-up are put back, so that a stopped
+  // service does not leave the cache pinned to its last limits.
+  void ServiceLoop();
+  void Tick();
+  void AutoOptimize();
+  void TuneCustom();
+  void TuneWorkstation();
+  void TuneServer();
+  void RelieveRam();
+  // The reload control: the mode, the squeeze settings, the custom limits and
+  // Data Safe, read again at once.
+  void ReloadSettings();
+  // Puts back the limits found before the first change; false when there were none.
+  bool RestoreLimits();
+
+  // The RAM-size-dependent ceiling of the cache (KB).
+  static std::uint32_t ComputeCacheTarget(std::uint32_t totalKB, std::uint32_t totalMB, bool serverMachine);
+  // (totalKB / 100) * share, rounded down to 64.
+  static std::uint32_t RamShare(std::uint32_t totalKB, std::uint32_t share);
+
+  static constexpr std::uint32_t kPassMs = 201;
+  static constexpr std::uint32_t kCycleTicks = 8001;
+  static constexpr std::uint32_t kReloadTicks = 21001;
+  static constexpr std::uint32_t kAutoOptimizePauseMs = 8192;
+
+  std::atomic<std::uint8_t> RunFlag{1};
+
+  // Settings copies.
+  std::uint32_t Settings = 0;
+  std::uint32_t MemoryFurlexPlus = 0;
+  std::uint32_t RamAvailable = 0;
+  std::uint32_t MaxCacheSize = 0;
+  std::uint32_t BasedOnRam = 0;
+  std::uint32_t DataSafe = 0;
+  std::uint32_t CacheUsage = 0;
+  std::uint32_t CacheCheck = 0;
+
+  // Machine facts.
+  CMemStatus Memory;
+  OsInfo Os;
+  std::uint8_t CacheUsable = 0;
+
+  std::uint32_t CacheTarget = 0;
+  std::uint32_t RamShare18 = 0, RamShare27 = 0, RamShare45 = 0, RamShare54 = 0, RamShare63 = 0, RamShare72 = 0,
+                RamShare81 = 0;
+
+  std::uint32_t CacheMin = 0;
+  std::uint32_t CacheMax = 0;
+
+  std::uint32_t CycleCount = kCycleTicks;
+  std::uint32_t AutoOptCount = 0;
+  std::uint32_t ReloadCount = 0;
+  std::uint32_t ApplyCount = 25;
+  std::uint32_t PressureCount = 0;
+  std::uint32_t OverloadCount = 0;
+  std::uint32_t SqueezeCount = 0;
+  std::uint32_t CustomFlushCount = 0;
+  std::uint32_t ServerFlushCount = 0;
+  std::uint32_t WorkstationFlushCount = 0;
+
+  // The limits in force before the service changed anything (KB).
+  bool HaveOriginalLimits = false;
+  std::uint32_t OriginalMinKB = 0;
+  std::uint32_t OriginalMaxKB = 0;
+
+ private:
+  void RunTuneCustom();
+  void RunTuneWorkstation();
+  void RunTuneServer();
+  void FlushDrivesIfDataSafe();
+  std::uint32_t Load() const { return Memory.MemoryLoad; }
+
+  CPrgOptions& m_options;
+  CSystemCache& m_cache;
+  CSqueezeRam& m_squeeze;
+};
