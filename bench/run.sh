@@ -14,5 +14,8 @@ trap tw_wine_stop EXIT
 tw_prefix_ready
 programs="$BUILD_ROOT/$TW_WINE_ARCH"
 
+echo "== service tick (host, simulated machine)"
+"$BUILD_ROOT/host/bench/tick_bench" 100000
+echo
 echo "== squeeze throughput ($TW_WINE_ARCH Wine)"
 wine "$programs/bench/squeeze_bench.exe" 256 7 | tr -d '\r'

@@ -136,6 +136,14 @@ void Machine::MaybeFault(const char* call) const {
   if (faultingCalls.count(call)) throw platform::Fault{};
 }
 
+namespace {
+thread_local int t_simDepth = 0;
+}  // namespace
+
+SimScope::SimScope() { ++t_simDepth; }
+SimScope::~SimScope() { --t_simDepth; }
+bool InSimulation() { return t_simDepth > 0; }
+
 Machine& TheMachine() { return g_machine; }
 
 void Reset() {
@@ -151,6 +159,7 @@ namespace platform {
 using sim::g_machine;
 
 std::uint32_t OpenRegKey(RegKey hive, const wchar_t* subKey, std::uint32_t sam, RegKey* out) {
+  sim::SimScope scope;
   ++g_machine.registryOpens;
   if (g_machine.registryDenied) return kErrAccessDenied;
   std::wstring path = sim::KeyPath(hive, subKey ? subKey : L"");
@@ -161,6 +170,7 @@ std::uint32_t OpenRegKey(RegKey hive, const wchar_t* subKey, std::uint32_t sam, 
 }
 
 std::uint32_t CreateRegKey(RegKey hive, const wchar_t* subKey, std::uint32_t, std::uint32_t sam, RegKey* out) {
+  sim::SimScope scope;
   ++g_machine.registryOpens;
   if (g_machine.registryDenied) return kErrAccessDenied;
   std::wstring path = sim::KeyPath(hive, subKey ? subKey : L"");
@@ -172,6 +182,7 @@ std::uint32_t CreateRegKey(RegKey hive, const wchar_t* subKey, std::uint32_t, st
 
 std::uint32_t QueryRegValue(RegKey key, const wchar_t* name, std::uint32_t* type, void* data,
                             std::uint32_t* size) {
+  sim::SimScope scope;
   const sim::OpenKey* open = sim::FindOpen(key);
   if (!open) return kErrInvalidHandle;
   if (!(open->sam & kKeyQueryValue)) return kErrAccessDenied;
@@ -192,6 +203,7 @@ std::uint32_t QueryRegValue(RegKey key, const wchar_t* name, std::uint32_t* type
 
 std::uint32_t SetRegValue(RegKey key, const wchar_t* name, std::uint32_t type, const void* data,
                           std::uint32_t size) {
+  sim::SimScope scope;
   const sim::OpenKey* open = sim::FindOpen(key);
   if (!open) return kErrInvalidHandle;
   if (!(open->sam & kKeySetValue)) return kErrAccessDenied;
@@ -204,6 +216,7 @@ std::uint32_t SetRegValue(RegKey key, const wchar_t* name, std::uint32_t type, c
 }
 
 std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name) {
+  sim::SimScope scope;
   const sim::OpenKey* open = sim::FindOpen(key);
   if (!open) return kErrInvalidHandle;
   if (!(open->sam & kKeySetValue)) return kErrAccessDenied;
@@ -211,6 +224,7 @@ std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name) {
 }
 
 std::uint32_t CloseRegKey(RegKey key) {
+  sim::SimScope scope;
   if (key == kHiveLocalMachine || key == kHiveCurrentUser) return kOk;
   return sim::g_openKeys.erase(key) ? kOk : kErrInvalidHandle;
 }

@@ -147,6 +147,14 @@ struct Machine {
   void MaybeFault(const char* call) const;
 };
 
+// Marks the simulated machine's own work on this thread, so that a benchmark
+// counting heap allocations counts only those of the code under test.
+struct SimScope {
+  SimScope();
+  ~SimScope();
+};
+bool InSimulation();
+
 // The one machine of the test process.
 Machine& TheMachine();
 // A clean machine: empty registry, 512 MB of memory, administrator.

@@ -53,6 +53,7 @@ Handle CreateMutexNamed(const std::string& name, std::uint32_t* lastError) {
 bool IsAdministrator() { return M().administrator; }
 
 void GetMemoryStatusBasic(MemoryStatusBasic* out) {
+  sim::SimScope scope;
   ++M().memoryStatusCalls;
   M().MaybeFault("GlobalMemoryStatus");
   *out = M().basicStatus;
@@ -61,6 +62,7 @@ void GetMemoryStatusBasic(MemoryStatusBasic* out) {
 bool MemoryStatusExtendedAvailable() { return M().extendedAvailable; }
 
 bool GetMemoryStatusExtended(MemoryStatusExtended* out) {
+  sim::SimScope scope;
   ++M().memoryStatusCalls;
   M().MaybeFault("GlobalMemoryStatusEx");
   if (!M().extendedAvailable || M().extendedFails) return false;
@@ -69,6 +71,7 @@ bool GetMemoryStatusExtended(MemoryStatusExtended* out) {
 }
 
 void* CommitMemory(std::size_t bytes) {
+  sim::SimScope scope;
   sim::Memory& memory = M().memory;
   std::uint32_t index = memory.commitCalls++;
   M().MaybeFault("VirtualAlloc");
@@ -88,6 +91,7 @@ void* CommitMemory(std::size_t bytes) {
 }
 
 bool ReleaseMemory(void* block) {
+  sim::SimScope scope;
   if (!block) return false;
   auto* start = static_cast<std::uint8_t*>(block) - sizeof(std::size_t);
   std::size_t bytes;
@@ -104,6 +108,7 @@ bool LoadNativeEntries() { return M().cache.entriesPresent; }
 
 std::uint32_t NtQuerySystemInformation(std::uint32_t infoClass, void* buffer, std::uint32_t length,
                                        std::uint32_t* returnLength) {
+  sim::SimScope scope;
   M().MaybeFault("NtQuerySystemInformation");
   sim::SystemCache& cache = M().cache;
   ++cache.queries;
@@ -120,6 +125,7 @@ std::uint32_t NtQuerySystemInformation(std::uint32_t infoClass, void* buffer, st
 }
 
 std::uint32_t NtSetSystemInformation(std::uint32_t infoClass, void* buffer, std::uint32_t length) {
+  sim::SimScope scope;
   M().MaybeFault("NtSetSystemInformation");
   sim::SystemCache& cache = M().cache;
   if (infoClass != kSystemFileCacheInformation || length != sizeof(FileCacheRecord)) return 0xC0000004;
@@ -137,6 +143,7 @@ std::uint32_t NtSetSystemInformation(std::uint32_t infoClass, void* buffer, std:
 }
 
 Handle OpenProcessToken(std::uint32_t) {
+  sim::SimScope scope;
   M().MaybeFault("OpenProcessToken");
   if (M().privileges.openTokenFails) return 0;
   ++M().privileges.tokensOpen;
@@ -144,6 +151,7 @@ Handle OpenProcessToken(std::uint32_t) {
 }
 
 bool LookupPrivilege(const wchar_t* name, Luid* luid) {
+  sim::SimScope scope;
   if (M().privileges.lookupFails || Narrow(name) != "SeIncreaseQuotaPrivilege") return false;
   luid->lowPart = 5;  // the quota privilege's number on Windows
   luid->highPart = 0;
@@ -152,6 +160,7 @@ bool LookupPrivilege(const wchar_t* name, Luid* luid) {
 
 std::uint32_t AdjustTokenPrivileges(Handle token, const TokenPrivilege& newState, std::uint32_t,
                                     TokenPrivilege* previous, std::uint32_t* previousLength) {
+  sim::SimScope scope;
   sim::Privileges& privileges = M().privileges;
   if (token != kTokenHandle) return kErrInvalidHandle;
   ++privileges.adjustCalls;
@@ -168,6 +177,7 @@ std::uint32_t AdjustTokenPrivileges(Handle token, const TokenPrivilege& newState
 }
 
 bool GetOsVersion(std::uint32_t structureSize, OsVersion* out) {
+  sim::SimScope scope;
   M().MaybeFault("GetVersionExW");
   if (structureSize == 284 && M().versionExRefused) return false;
   if (structureSize != 284 && M().versionRefused) return false;
@@ -178,11 +188,13 @@ bool GetOsVersion(std::uint32_t structureSize, OsVersion* out) {
 constexpr Handle kVolumeHandleBase = 0x5000;
 
 std::uint32_t LogicalDriveMask() {
+  sim::SimScope scope;
   M().MaybeFault("GetLogicalDrives");
   return M().volumes.mask;
 }
 
 std::uint32_t DriveType(const wchar_t* rootPath) {
+  sim::SimScope scope;
   M().MaybeFault("GetDriveTypeW");
   M().volumes.rootsQueried.push_back(rootPath);
   auto it = M().volumes.types.find(rootPath[0]);
@@ -190,6 +202,7 @@ std::uint32_t DriveType(const wchar_t* rootPath) {
 }
 
 Handle OpenVolume(const wchar_t* devicePath) {
+  sim::SimScope scope;
   M().MaybeFault("CreateFileW");
   std::wstring path = devicePath;
   if (path.size() < 6 || M().volumes.unopenable.count(path[4])) return 0;
@@ -199,6 +212,7 @@ Handle OpenVolume(const wchar_t* devicePath) {
 }
 
 bool FlushBuffers(Handle volume) {
+  sim::SimScope scope;
   M().MaybeFault("FlushFileBuffers");
   if (volume < kVolumeHandleBase) return false;
   M().volumes.flushed.push_back(std::wstring(L"\\\\.\\") + static_cast<wchar_t>(volume - kVolumeHandleBase) + L":");
@@ -206,6 +220,7 @@ bool FlushBuffers(Handle volume) {
 }
 
 void CloseHandle(Handle handle) {
+  sim::SimScope scope;
   if (handle > kVolumeHandleBase && handle < kVolumeHandleBase + 0x100) {
     --M().volumes.handlesOpen;
     return;
@@ -221,20 +236,24 @@ void CloseHandle(Handle handle) {
 }
 
 Handle CreateNamedMutex(const wchar_t* name, bool, std::uint32_t* lastError) {
+  sim::SimScope scope;
   return CreateMutexNamed(Narrow(name), lastError);
 }
 
 Handle CreateNamedMutexA(const char* name, bool, std::uint32_t* lastError) {
+  sim::SimScope scope;
   return CreateMutexNamed(name ? name : "", lastError);
 }
 
 bool StartThread(void (*fn)(void*), void* arg) {
+  sim::SimScope scope;
   if (M().threadStartFails) return false;
   M().pendingThreads.emplace_back(fn, arg);
   return true;
 }
 
 void Sleep(std::uint32_t milliseconds) {
+  sim::SimScope scope;
   M().sleeps.push_back(milliseconds);
   M().nowMs += milliseconds;
   if (M().onSleep) M().onSleep(milliseconds);

@@ -1,0 +1,112 @@
+// The service tick on the simulated machine: time per tick, heap allocations per
+// tick (the code under test only; the simulated machine's own bookkeeping is not
+// counted), and the most snapshots, cache queries and limit changes seen in one
+// call of each tuning routine, next to their bounds.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "memengine/squeeze_ram.h"
+#include "memengine/system_cache.h"
+#include "platform/sim/machine.h"
+#include "service/cache_manage.h"
+#include "settings/prg_options.h"
+
+namespace {
+std::atomic<unsigned long long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (!sim::InSimulation()) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+const std::uint32_t kLoads[] = {10, 30, 50, 58, 66, 75, 79, 85, 92, 97};
+
+struct Peak {
+  unsigned snapshots = 0, queries = 0, changes = 0;
+};
+
+// One routine call, counted: snapshots are memory-status calls; queries are the
+// cache queries of the routine itself (a successful limit change queries once more
+// on its own); changes are limit and empty requests.
+void Measure(CacheManage& manager, void (CacheManage::*routine)(), Peak& peak) {
+  sim::Machine& m = sim::TheMachine();
+  unsigned statuses = m.memoryStatusCalls, queries = m.cache.queries;
+  std::size_t sets = m.cache.sets.size();
+  (manager.*routine)();
+  unsigned changes = static_cast<unsigned>(m.cache.sets.size() - sets);
+  unsigned snapshots = m.memoryStatusCalls - statuses;
+  unsigned ownQueries = m.cache.queries - queries - changes;
+  if (snapshots > peak.snapshots) peak.snapshots = snapshots;
+  if (ownQueries > peak.queries) peak.queries = ownQueries;
+  if (changes > peak.changes) peak.changes = changes;
+  m.cache.sets.clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long ticks = argc > 1 ? std::atol(argv[1]) : 100000;
+  sim::Reset();
+  sim::Machine& machine = sim::TheMachine();
+  machine.SetPhysicalMemory(1ull << 30);
+  machine.memory.recordOnly = true;
+  machine.cache.sets.reserve(1 << 20);
+  machine.sleeps.reserve(1 << 20);
+
+  CSystemCache cache;
+  CSqueezeRam squeeze(CSqueezeRam::kServiceStride);
+  CPrgOptions options(CPrgOptions::Flavour::Service);
+  CacheManage manager(options, cache, squeeze);
+
+  // Time and allocations over whole ticks, across every mode and load band.
+  const std::uint32_t modes[] = {0, 1, 2, 3};
+  unsigned long long before = g_allocations.load();
+  auto start = std::chrono::steady_clock::now();
+  for (long tick = 0; tick < ticks; ++tick) {
+    if (tick % 1000 == 0) {
+      manager.Settings = modes[(tick / 1000) % 4];
+      machine.extendedStatus.memoryLoad = kLoads[(tick / 4000) % 10];
+      machine.cache.currentSize = ((tick / 500) % 2 ? 300000u : 40000u) << 10;
+    }
+    manager.Tick();
+    if (machine.cache.sets.size() > (1u << 19)) machine.cache.sets.clear();
+    if (machine.sleeps.size() > (1u << 19)) machine.sleeps.clear();
+    machine.pendingThreads.clear();
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  unsigned long long allocations = g_allocations.load() - before;
+
+  // Calls per routine at every load, with small and large caches and low free memory.
+  Peak custom, workstation, server;
+  for (int round = 0; round < 400; ++round) {
+    machine.extendedStatus.memoryLoad = kLoads[round % 10];
+    machine.cache.currentSize = (round % 3 ? 300000u : 40000u) << 10;
+    machine.extendedStatus.availPhys = (round % 4 ? 700000ull : 100000ull) << 10;
+    Measure(manager, &CacheManage::TuneCustom, custom);
+    Measure(manager, &CacheManage::TuneWorkstation, workstation);
+    Measure(manager, &CacheManage::TuneServer, server);
+    machine.pendingThreads.clear();
+  }
+
+  std::printf("%-28s %12s\n", "service tick (simulated)", "figure");
+  std::printf("%-28s %12ld\n", "ticks", ticks);
+  std::printf("%-28s %12.3f\n", "microseconds per tick", seconds * 1e6 / static_cast<double>(ticks));
+  std::printf("%-28s %12.4f\n", "heap allocations per tick", static_cast<double>(allocations) / ticks);
+  std::printf("\n%-14s %22s %22s %22s\n", "routine", "snapshots (bound)", "queries (bound)", "limit changes (bound)");
+  auto row = [](const char* name, const Peak& p, unsigned s, unsigned q, unsigned c) {
+    std::printf("%-14s %16u (%3u) %16u (%3u) %16u (%3u)\n", name, p.snapshots, s, p.queries, q, p.changes, c);
+  };
+  row("TuneCustom", custom, 2, 3, 5);
+  row("TuneWorkstation", workstation, 3, 4, 6);
+  row("TuneServer", server, 3, 4, 6);
+  return allocations == 0 ? 0 : 1;
+}
