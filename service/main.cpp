@@ -1,16 +1,20 @@
-// twsrv: the Tidewarden cache service. The process takes its settings before
-// anything else runs, creating every missing value with its default.
+// twsrv: the Tidewarden cache service and its own installer. Before main runs,
+// the process readies the system-cache interface, takes its settings and starts
+// its cache manager, which already applies first limits; this order matters.
 #include <windows.h>
 
-#include <cstdio>
-
+#include "memengine/squeeze_ram.h"
+#include "memengine/system_cache.h"
+#include "service/cache_manage.h"
+#include "service/service_host.h"
 #include "settings/prg_options.h"
 
 namespace {
+CSystemCache g_cache;
+const bool g_cacheReady = g_cache.Init();
 CPrgOptions g_options(CPrgOptions::Flavour::Service);
+CSqueezeRam g_squeeze(CSqueezeRam::kServiceStride);
+CacheManage g_manager(g_options, g_cache, g_squeeze);
 }  // namespace
 
-int wmain(int, wchar_t**) {
-  std::printf("Tidewarden Service %s\n", "1.0.0.1");
-  return 0;
-}
+int wmain(int argc, wchar_t** argv) { return ServiceProcessMain(argc, argv, g_manager); }

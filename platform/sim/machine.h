@@ -15,6 +15,7 @@
 #include "platform/memory.h"
 #include "platform/native.h"
 #include "platform/registry.h"
+#include "platform/services.h"
 
 namespace sim {
 
@@ -78,6 +79,41 @@ struct Volumes {
   std::uint32_t handlesOpen = 0;
 };
 
+struct SimService {
+  std::wstring name;
+  std::wstring displayName;
+  std::wstring binaryPath;
+  std::uint32_t desiredAccess = 0, serviceType = 0, startType = 0, errorControl = 0;
+  platform::ServiceStatus status{platform::kServiceWin32OwnProcess, platform::kServiceStopped, 5, 0, 0, 0, 0};
+  bool deletePending = false;
+  std::uint32_t pendingQueriesLeft = 0;  // queries until a pending state settles
+};
+
+struct ServiceManager {
+  std::map<std::wstring, SimService> services;  // by folded name
+  bool managerDenied = false;
+  std::vector<std::uint32_t> managerAccesses;
+  std::vector<std::uint32_t> serviceAccesses;
+  // A started service stays start pending for this many status queries (its
+  // check point growing by one each) before it runs; 0: it runs at once.
+  std::uint32_t startPendingQueries = 0;
+  std::uint32_t startWaitHint = 300;
+  bool checkPointGrows = true;
+  bool startFails = false;
+  // A stopped service stays stop pending for this many queries; 0: stops at once.
+  std::uint32_t stopPendingQueries = 0;
+  bool ignoresStop = false;
+  std::vector<std::pair<std::wstring, std::uint32_t>> controls;  // (service, control) sent
+  std::uint32_t handlesOpen = 0;
+
+  // Inside the service: the dispatcher fails at once with this error unless 0.
+  std::uint32_t dispatcherError = 0;
+  platform::ControlHandlerFn handler = nullptr;
+  std::vector<platform::ServiceStatus> reported;
+
+  SimService* Find(const std::wstring& name);
+};
+
 struct Machine {
   // Registry: keys by "hive\path" folded to lower case, values by folded name.
   std::map<std::wstring, std::map<std::wstring, RegistryValue>> keys;
@@ -97,6 +133,9 @@ struct Machine {
   bool versionRefused = false;      // ... and the 276-byte one
   Memory memory;
   Volumes volumes;
+  ServiceManager serviceManager;
+  std::wstring modulePath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
+  std::wstring console;  // what the program wrote to standard output
   std::uint32_t memoryStatusCalls = 0;  // snapshots taken, either call
 
   // Named mutexes: open handle count by name; a mutex exists while it has one.

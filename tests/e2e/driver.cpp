@@ -29,7 +29,11 @@ int Usage() {
       "  cache                   CSystemCache's answers next to the native calls' own\n"
       "  guard                   fault inside the guard and carry on\n"
       "  squeeze MB [--wait-go]  run one squeeze and watch it\n"
-      "  signal-go               release the squeezes waiting with --wait-go\n",
+      "  signal-go               release the squeezes waiting with --wait-go\n"
+      "  service-control CODE    send a control to the service (a stop is timed)\n"
+      "  service-wait STATE [MS] wait until the service reaches a state\n"
+      "  service-register PATH   register the service with another binary path\n"
+      "  service-mutex           whether the service-running mutex exists\n",
       stderr);
   return 2;
 }
@@ -175,11 +179,13 @@ int ItemText(const wchar_t* title, int id) {
 
 }  // namespace
 
-int RunMemoryCommand(int argc, wchar_t** argv);  // driver_memory.cpp
+int RunMemoryCommand(int argc, wchar_t** argv);   // driver_memory.cpp
+int RunServiceCommand(int argc, wchar_t** argv);  // driver_service.cpp
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
   if (int rc = RunMemoryCommand(argc, argv); rc >= 0) return rc;
+  if (int rc = RunServiceCommand(argc, argv); rc >= 0) return rc;
   std::wstring command = argv[1];
   if (command == L"memory") return Memory();
   if (command == L"settings" && argc == 3) return Settings(argv[2]);

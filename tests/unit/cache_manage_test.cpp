@@ -368,7 +368,9 @@ TEST_F(CacheManageTest, WithoutMemoryFurlexPlusPressureResetsButNeverSqueezes) {
   CacheManage& m = Start();
   for (int call = 1; call <= 22 * 60; ++call) {
     m.TuneCustom();
-    if (call % 22 == 0) ASSERT_EQ(m.PressureCount, 0u) << "call " << call;
+    if (call % 22 == 0) {
+      ASSERT_EQ(m.PressureCount, 0u) << "call " << call;
+    }
   }
   EXPECT_EQ(m.SqueezeCount, 0u);
   EXPECT_TRUE(Machine().pendingThreads.empty());

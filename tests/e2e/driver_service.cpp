@@ -1,0 +1,76 @@
+// twdriver commands for the Tidewarden service: its state under the service
+// manager, controls sent to it, and the service-running mutex.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "memengine/mutex_probe.h"
+#include "service/service_control.h"
+
+namespace {
+
+DWORD State(SC_HANDLE service) {
+  SERVICE_STATUS status{};
+  return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
+}
+
+// Sends a control and, for a stop, times how long the service takes to stop.
+int Control(DWORD code) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kServiceName, SERVICE_ALL_ACCESS) : nullptr;
+  if (!service) {
+    std::printf("open_error %lu\n", GetLastError());
+    if (manager) CloseServiceHandle(manager);
+    return 1;
+  }
+  SERVICE_STATUS status{};
+  DWORD start = GetTickCount();
+  BOOL ok = ControlService(service, code, &status);
+  DWORD error = ok ? 0 : GetLastError();
+  DWORD stoppedAfter = 0;
+  if (ok && code == SERVICE_CONTROL_STOP) {
+    while (State(service) != SERVICE_STOPPED && GetTickCount() - start < 20000) Sleep(10);
+    stoppedAfter = GetTickCount() - start;
+  }
+  std::printf("ok %d\nerror %lu\nreported_state %lu\nstate %lu\n", ok ? 1 : 0, error, status.dwCurrentState,
+              State(service));
+  if (code == SERVICE_CONTROL_STOP) std::printf("stopped_after_ms %lu\n", stoppedAfter);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return 0;
+}
+
+int Wait(DWORD wanted, DWORD milliseconds) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kServiceName, SERVICE_QUERY_STATUS) : nullptr;
+  DWORD start = GetTickCount();
+  DWORD state = 0;
+  while (service && (state = State(service)) != wanted && GetTickCount() - start < milliseconds) Sleep(20);
+  std::printf("state %lu\n", state);
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return state == wanted ? 0 : 1;
+}
+
+}  // namespace
+
+// Returns the command's exit code, or -1 when the command is not one of these.
+int RunServiceCommand(int argc, wchar_t** argv) {
+  std::wstring command = argv[1];
+  if (command == L"service-control" && argc == 3) return Control(std::wcstoul(argv[2], nullptr, 10));
+  if (command == L"service-wait" && argc >= 3)
+    return Wait(std::wcstoul(argv[2], nullptr, 10), argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 10000);
+  if (command == L"service-register" && argc == 3) {
+    // Registers the service with another program's path, as an older install would.
+    bool ok = InstallService(kServiceName, kServiceDisplayName, argv[2]);
+    std::printf("ok %d\n", ok ? 1 : 0);
+    return ok ? 0 : 1;
+  }
+  if (command == L"service-mutex") {
+    std::printf("exists %d\n", MutexExists(kServiceRunningMutexName) ? 1 : 0);
+    return 0;
+  }
+  return -1;
+}
