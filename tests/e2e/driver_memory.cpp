@@ -123,6 +123,41 @@ int Squeeze(std::uint32_t amountMB, bool waitForGo) {
   return 0;
 }
 
+// Many squeeze requests in a row (after the go event); prints every interval in
+// which this process held the squeeze's memory, as "busy FROM TO" lines.
+int SqueezeStorm(int requests, std::uint32_t amountMB) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
+  WaitForSingleObject(go, 30000);
+  CloseHandle(go);
+  static CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+  const SIZE_T base = CommittedBytes();
+  const SIZE_T busyAbove = base + (static_cast<SIZE_T>(amountMB) << 20) / 2;
+  int ran = 0;
+  for (int i = 0; i < requests; ++i) {
+    squeeze.Start(amountMB);
+    double start = NowMs(), busyFrom = 0, busyTo = 0;
+    // Until no squeeze runs any more (ours or the other process's) and this
+    // process's memory is back down; the worker gets 50 ms to claim the mutex.
+    for (;;) {
+      SIZE_T now = CommittedBytes();
+      if (now > busyAbove) {
+        if (busyFrom == 0) busyFrom = NowMs();
+        busyTo = NowMs();
+      } else if (NowMs() - start > 50 && !MutexExists(kSqueezeMutexName)) {
+        break;
+      }
+      if (NowMs() - start > 10000) break;
+      Sleep(0);
+    }
+    if (busyFrom != 0) {
+      ++ran;
+      std::printf("busy %.3f %.3f\n", busyFrom, busyTo);
+    }
+  }
+  std::printf("ran %d\n", ran);
+  return 0;
+}
+
 }  // namespace
 
 // Returns the command's exit code, or -1 when the command is not one of these.
@@ -134,6 +169,9 @@ int RunMemoryCommand(int argc, wchar_t** argv) {
   if (command == L"squeeze" && argc >= 3)
     return Squeeze(static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)),
                    argc > 3 && std::wcscmp(argv[3], L"--wait-go") == 0);
+  if (command == L"squeeze-storm" && argc == 4)
+    return SqueezeStorm(static_cast<int>(std::wcstol(argv[2], nullptr, 10)),
+                        static_cast<std::uint32_t>(std::wcstoul(argv[3], nullptr, 10)));
   if (command == L"signal-go") {
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
     SetEvent(go);

@@ -54,6 +54,47 @@ int Wait(DWORD wanted, DWORD milliseconds) {
   return state == wanted ? 0 : 1;
 }
 
+// Sends the same control many times; prints how many were accepted.
+int Repeat(DWORD code, int times) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kServiceName, SERVICE_ALL_ACCESS) : nullptr;
+  int accepted = 0;
+  for (int i = 0; service && i < times; ++i) {
+    SERVICE_STATUS status{};
+    if (ControlService(service, code, &status)) ++accepted;
+  }
+  std::printf("accepted %d\nstate %lu\n", accepted, service ? State(service) : 0);
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return 0;
+}
+
+// Starts and stops the service again and again, timing each stop.
+int Cycles(int times) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kServiceName, SERVICE_ALL_ACCESS) : nullptr;
+  int completed = 0;
+  DWORD slowest = 0;
+  for (int i = 0; service && i < times; ++i) {
+    if (!StartServiceW(service, 0, nullptr)) break;
+    DWORD start = GetTickCount();
+    while (State(service) != SERVICE_RUNNING && GetTickCount() - start < 10000) Sleep(10);
+    if (State(service) != SERVICE_RUNNING) break;
+    SERVICE_STATUS status{};
+    start = GetTickCount();
+    if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) break;
+    while (State(service) != SERVICE_STOPPED && GetTickCount() - start < 10000) Sleep(5);
+    DWORD took = GetTickCount() - start;
+    if (took > slowest) slowest = took;
+    if (State(service) != SERVICE_STOPPED) break;
+    ++completed;
+  }
+  std::printf("completed %d\nslowest_stop_ms %lu\n", completed, slowest);
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return 0;
+}
+
 }  // namespace
 
 // Returns the command's exit code, or -1 when the command is not one of these.
@@ -68,6 +109,9 @@ int RunServiceCommand(int argc, wchar_t** argv) {
     std::printf("ok %d\n", ok ? 1 : 0);
     return ok ? 0 : 1;
   }
+  if (command == L"service-control-repeat" && argc == 4)
+    return Repeat(std::wcstoul(argv[2], nullptr, 10), static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+  if (command == L"service-cycles" && argc == 3) return Cycles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
   if (command == L"service-mutex") {
     std::printf("exists %d\n", MutexExists(kServiceRunningMutexName) ? 1 : 0);
     return 0;

@@ -4,9 +4,10 @@
 TW_SETTINGS_KEY='HKLM\Software\Quenvolt\Tidewarden'
 TW_USER_SETTINGS_KEY='HKCU\Software\Quenvolt\Tidewarden'
 
+# Ends the case (each case runs in its own subshell).
 fail() {
   echo "FAILED: $*" >&2
-  return 1
+  exit 1
 }
 
 expect_eq() {  # actual expected what

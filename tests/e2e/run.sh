@@ -44,7 +44,10 @@ for test in $(declare -F | awk '{print $3}' | grep '^test_' ); do
   [ -n "$FILTER" ] && [[ "$test" != *"$FILTER"* ]] && continue
   start=$(date +%s.%N)
   log="$TW_ARTIFACTS/$test.log"
-  if ( set -e; "$test" ) >"$log" 2>&1; then
+  # Not inside an `if`: there bash would ignore `set -e` in the whole subshell.
+  ( set -e; "$test" ) >"$log" 2>&1
+  rc=$?
+  if [ "$rc" -eq 0 ]; then
     passed=$((passed + 1))
     printf '  ok    %-58s %5.1fs\n' "$test" "$(elapsed "$start")"
   else

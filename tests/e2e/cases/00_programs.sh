@@ -32,8 +32,8 @@ test_programs_import_only_system_dlls() {
 
 test_programs_start_under_wine() {
   local out
-  out=$(tw_wine twsrv)
-  [[ "$out" == *"Tidewarden"* ]] || fail "twsrv printed: $out"
+  out=$(tw_wine twsrv -info)
+  [[ "$out" == *"Tidewarden With Server Tune Technology."* ]] || fail "twsrv printed: $out"
 
   wine "$(tw_exe twtray)" &
   local tray=$!

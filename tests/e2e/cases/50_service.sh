@@ -21,8 +21,10 @@ test_service_lifecycle_through_its_commands() {
   local out own
   own=$(winepath -w "$(tw_exe twsrv)")
 
-  out=$(tw_wine twsrv /INSTALL)
-  expect_eq "$out" "$(printf 'Service installed now verifying the installation...\r\nService sucessfully installed...')" "install"
+  # Byte for byte, carriage return included.
+  wine "$(tw_exe twsrv)" /INSTALL >"$TW_ARTIFACTS/install.out"
+  expect_eq "$(od -An -c "$TW_ARTIFACTS/install.out" | tr -s ' ')" \
+    "$(printf 'Service installed now verifying the installation...\r\nService sucessfully installed...\n' | od -An -c | tr -s ' ')" "install"
   expect_eq "$(reg_value "$TW_SERVICE_KEY" ImagePath | cut -d' ' -f2-)" "\"$own\"" "registered binary path"
   expect_eq "$(reg_dword "$TW_SERVICE_KEY" Start)" 2 "automatic start"
 
