@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "panel/update_settings.h"
 #include "platform/registry.h"
 
 std::wstring& UpdateEndpoint() {
-  static std::wstring endpoint = L"http://www.quenvolt.com/tidewarden/update.asp?pt=";
+  static std::wstring endpoint = ReadUpdateServer() + L"/tidewarden/update.asp?pt=";
   return endpoint;
 }
 

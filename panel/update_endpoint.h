@@ -4,7 +4,8 @@
 #pragma once
 #include <string>
 
-// The maker's update script; the query ends with "pt=" so the tag can follow.
+// The maker's update script on the server of the "UpdateServer" setting
+// (panel/update_settings.h); the query ends with "pt=" so the tag can follow.
 // Made on first use, so that it is ready whichever global object asks first.
 std::wstring& UpdateEndpoint();
 
