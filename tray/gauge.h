@@ -1,0 +1,52 @@
+// CGauge: the picture in the notification area: the available physical memory
+// in MB drawn into a 16 x 16 icon, or the busy picture while a RAM squeeze runs
+// anywhere in the session. Runs on the monitor's user-interface thread.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "memengine/mem_status.h"
+
+class CGauge {
+ public:
+  CGauge();
+  ~CGauge();
+  CGauge(const CGauge&) = delete;
+  CGauge& operator=(const CGauge&) = delete;
+
+  // Takes a snapshot and keeps its total physical memory in MB for every later
+  // gauge (the monitor does this at start and again when its window is made).
+  void TakeTotal();
+  std::int32_t TotalMB() const { return m_totalMB; }
+
+  // Hands over the loaded icons (not owned) and lets the gauge draw. Until then
+  // every gauge is a null icon.
+  void SetReady(HICON baseIcon, HICON busyIcon);
+
+  // The busy icon while the squeeze mutex exists, else the gauge of the
+  // available memory now.
+  HICON CurrentIcon();
+  // The gauge for this value: the cached icon when the value is unchanged, else
+  // a new one (the old one is destroyed). A failed drawing is tried again on the
+  // next call. The cache owns the icon.
+  HICON GaugeIcon(std::int32_t availableMB);
+  // How many gauges the cache has drawn: a change tells the caller that the
+  // picture changed even if the new handle happens to equal the old one.
+  std::uint32_t Redraws() const { return m_redraws; }
+
+  // One gauge for available MB of total MB with the base icon drawn over it; a
+  // new icon the caller owns, or null when a drawing step failed.
+  static HICON DrawGauge(std::int32_t availableMB, std::int32_t totalMB, HICON baseIcon);
+
+ private:
+  CMemStatus m_status;
+  std::int32_t m_totalMB = 0;
+  bool m_ready = false;
+  HICON m_baseIcon = nullptr;
+  HICON m_busyIcon = nullptr;
+  bool m_cached = false;
+  std::int32_t m_cachedMB = 0;
+  HICON m_cachedIcon = nullptr;
+  std::uint32_t m_redraws = 0;
+};

@@ -1,0 +1,263 @@
+#include "tray/tray_window.h"
+
+#include <cwchar>
+
+#include "resource_twtray.h"
+#include "tray/boost_plan.h"
+#include "tray/launch_paths.h"
+#include "tray/service_state.h"
+
+const wchar_t kTrayWindowTitle[] = L"Tidewarden Tray Icon";
+const wchar_t kTrayNotifyMessage[] = L"Tidewarden.TwTray.Notify";
+const wchar_t kTaskbarCreatedMessage[] = L"TaskbarCreated";
+
+namespace {
+
+constexpr UINT kEntryId = 1;
+// The record with the balloon fields and the item GUID (952 bytes in a 32-bit
+// program), understood by every shell from Windows XP on.
+constexpr DWORD kNotifyDataSize = NOTIFYICONDATAW_V3_SIZE;
+#if !defined(_WIN64)
+static_assert(NOTIFYICONDATAW_V3_SIZE == 952, "the 32-bit shell record is 952 bytes");
+#endif
+
+// Greyed without administrative rights: the commands that change the system.
+const UINT kSystemChangingCommands[] = {ID_TRAY_EMPTY_CACHE, ID_TRAY_ENABLE, ID_TRAY_BOOST};
+
+}  // namespace
+
+bool ReadModulePath(wchar_t (&path)[MAX_PATH]) {
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH;  // MAX_PATH itself means cut short
+}
+
+CTrayWindow::CTrayWindow(HINSTANCE instance, CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze,
+                         UINT notifyMessage, UINT taskbarMessage, bool administrator)
+    : m_instance(instance),
+      m_gauge(gauge),
+      m_cache(cache),
+      m_squeeze(squeeze),
+      m_notifyMessage(notifyMessage),
+      m_taskbarMessage(taskbarMessage),
+      m_administrator(administrator) {}
+
+void CTrayWindow::Run() {
+  if (FindWindowW(nullptr, kTrayWindowTitle)) return;  // one monitor per desktop
+
+  m_notifyData = NOTIFYICONDATAW{};
+  m_busyIcon = static_cast<HICON>(
+      LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TWTRAY_BUSY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  m_baseIcon = static_cast<HICON>(
+      LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TWTRAY_BASE), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  m_gauge.TakeTotal();
+  m_gauge.SetReady(m_baseIcon, m_busyIcon);
+
+  m_window = CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_TWTRAY), nullptr, &CTrayWindow::DialogProc,
+                                reinterpret_cast<LPARAM>(this));
+  if (!m_window) return;
+  m_menu = LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_TWTRAY_MENU));
+  SetTimer(m_window, kTimerId, kTimerMs, nullptr);
+  SetWindowTextW(m_window, kTrayWindowTitle);
+
+  RefreshMenuState();
+  if (AddEntry()) {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  }
+
+  DestroyWindow(m_window);
+  m_window = nullptr;
+  if (m_menu) DestroyMenu(m_menu);
+  m_menu = nullptr;
+}
+
+INT_PTR CALLBACK CTrayWindow::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    reinterpret_cast<CTrayWindow*>(lParam)->m_window = window;
+    return FALSE;
+  }
+  auto* self = reinterpret_cast<CTrayWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (!self) return FALSE;
+  return self->OnMessage(message, wParam, lParam) ? TRUE : FALSE;
+}
+
+bool CTrayWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      RemoveEntry();
+      PostQuitMessage(0);
+      return true;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return true;
+    case WM_TIMER:
+      if (wParam != kTimerId) return false;
+      OnTimer();
+      return true;
+    default:
+      break;
+  }
+  // Registered messages: 0 means the registration failed and matches nothing.
+  if (m_notifyMessage && message == m_notifyMessage) {
+    OnTrayNotify(lParam);
+    return true;
+  }
+  if (m_taskbarMessage && message == m_taskbarMessage) {
+    AddEntry();  // the shell was restarted and lost every entry
+    return true;
+  }
+  return false;
+}
+
+void CTrayWindow::OnCommand(UINT id) {
+  // The greyed commands cannot be chosen from the menu; one posted by another
+  // program is refused in the same way.
+  if (!m_administrator)
+    for (UINT refused : kSystemChangingCommands)
+      if (id == refused) return;
+
+  switch (id) {
+    case ID_TRAY_ABOUT:
+      OpenBesideModule(kControlPanelFile, L"about", SW_SHOWNORMAL);
+      break;
+    case ID_TRAY_HELP:
+      OpenBesideModule(kHelpFile, nullptr, SW_SHOWMAXIMIZED);
+      break;
+    case ID_TRAY_ENABLE:
+      ToggleService();
+      break;
+    case ID_TRAY_BOOST:
+      BoostMemory();
+      break;
+    case ID_TRAY_EMPTY_CACHE:
+      m_cache.EmptySystemCache();
+      break;
+    case ID_TRAY_TASK_MANAGER:
+      StartSystemProgram(kTaskManagerProgram, nullptr, 0, SW_SHOWNORMAL);
+      break;
+    case ID_TRAY_PROPERTIES:
+      OpenBesideModule(kControlPanelFile, L"progsettings", SW_SHOWNORMAL);
+      break;
+    case ID_TRAY_EXIT:
+      PostMessageW(m_window, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CTrayWindow::OnTimer() {
+  UpdateIcon();
+  if (++m_ticks >= kTicksPerMenuRefresh) {
+    m_ticks = 0;
+    RefreshMenuState();
+  }
+}
+
+void CTrayWindow::OnTrayNotify(LPARAM mouseMessage) {
+  switch (LOWORD(mouseMessage)) {
+    case WM_RBUTTONUP:
+      ShowMenu();
+      break;
+    case WM_LBUTTONDOWN:
+      OpenBesideModule(kControlPanelFile, L"", SW_SHOWNORMAL);
+      // Gives the control panel time to come up before a second click counts.
+      Sleep(2048);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CTrayWindow::AddEntry() {
+  m_notifyData = NOTIFYICONDATAW{};
+  m_notifyData.cbSize = kNotifyDataSize;
+  m_notifyData.hWnd = m_window;
+  m_notifyData.uID = kEntryId;
+  m_notifyData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  m_notifyData.uCallbackMessage = m_notifyMessage;
+  m_notifyData.hIcon = m_gauge.CurrentIcon();
+  wcsncpy(m_notifyData.szTip, kTrayWindowTitle, sizeof m_notifyData.szTip / sizeof(wchar_t) - 1);
+  m_iconShown = Shell_NotifyIconW(NIM_ADD, &m_notifyData) != FALSE;
+  m_shownRedraws = m_gauge.Redraws();
+  return m_iconShown;
+}
+
+void CTrayWindow::RemoveEntry() { Shell_NotifyIconW(NIM_DELETE, &m_notifyData); }
+
+void CTrayWindow::UpdateIcon() {
+  HICON icon = m_gauge.CurrentIcon();
+  // Unchanged picture: the shell already shows it.
+  if (m_iconShown && icon == m_notifyData.hIcon && m_gauge.Redraws() == m_shownRedraws) return;
+  m_notifyData.hIcon = icon;
+  m_iconShown = Shell_NotifyIconW(NIM_MODIFY, &m_notifyData) != FALSE;
+  m_shownRedraws = m_gauge.Redraws();
+}
+
+void CTrayWindow::RefreshMenuState() {
+  m_enabled = TidewardenServiceRunning();
+  CheckMenuItem(m_menu, ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
+  if (!m_administrator)
+    for (UINT id : kSystemChangingCommands) EnableMenuItem(m_menu, id, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+}
+
+void CTrayWindow::ShowMenu() {
+  HMENU popup = GetSubMenu(m_menu, 0);
+  if (!popup) return;
+  // Foreground first, or the menu would not close when the user clicks elsewhere.
+  SetForegroundWindow(m_window);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  if (TrackPopupMenu(popup, TPM_RIGHTALIGN, cursor.x, cursor.y, 0, m_window, nullptr))
+    PostMessageW(m_window, WM_NULL, 0, 0);
+}
+
+void CTrayWindow::ToggleService() {
+  m_enabled = !m_enabled;
+  CheckMenuItem(m_menu, ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
+  // Not waited for: the next menu-state refresh shows whether it worked.
+  StartSystemProgram(kNetProgram, NetServiceArguments(m_enabled), CREATE_NO_WINDOW, SW_HIDE);
+}
+
+void CTrayWindow::BoostMemory() {
+  m_boostStatus.Refresh();
+  const BoostPlan plan =
+      PlanBoost(m_boostStatus.MemoryLoad, static_cast<std::uint32_t>(m_boostStatus.TotalBytes >> 20),
+                static_cast<std::uint32_t>(m_boostStatus.AvailBytes >> 20), m_boostStatus.AvailPageFileKB >> 10);
+  if (plan.emptyCacheFirst) m_cache.EmptySystemCache();
+  for (int i = 0; i < plan.squeezeCount; ++i) {
+    m_squeeze.Start(plan.squeezeMB[i]);
+    UpdateIcon();  // busy as soon as the squeeze holds its mutex
+  }
+}
+
+void CTrayWindow::OpenBesideModule(const wchar_t* file, const wchar_t* arguments, int show) {
+  wchar_t module[MAX_PATH];
+  wchar_t path[MAX_PATH + 16];
+  if (!ReadModulePath(module) || !PathBesideModule(module, file, path, sizeof path / sizeof path[0])) return;
+  ShellExecuteW(nullptr, L"open", path, arguments, nullptr, show);
+}
+
+void CTrayWindow::StartSystemProgram(const wchar_t* program, const wchar_t* arguments, DWORD creationFlags,
+                                     WORD show) {
+  wchar_t systemDir[MAX_PATH];
+  UINT length = GetSystemDirectoryW(systemDir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  wchar_t application[MAX_PATH + 64];
+  wchar_t commandLine[MAX_PATH + 64];
+  if (!SystemProgramCommand(systemDir, program, arguments, application, commandLine,
+                            sizeof commandLine / sizeof commandLine[0]))
+    return;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = show;
+  PROCESS_INFORMATION process{};
+  // No handle of the monitor is passed on.
+  if (CreateProcessW(application, commandLine, nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &startup,
+                     &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}

@@ -1,0 +1,78 @@
+// CTrayWindow: the monitor's hidden window, its notification-area entry and its
+// pop-up menu, and the commands behind the menu. One per desktop, found by its
+// title; everything runs on the one user-interface thread.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+
+#include "memengine/mem_status.h"
+#include "memengine/squeeze_ram.h"
+#include "memengine/system_cache.h"
+#include "tray/gauge.h"
+
+extern const wchar_t kTrayWindowTitle[];    // "Tidewarden Tray Icon"
+extern const wchar_t kTrayNotifyMessage[];  // "Tidewarden.TwTray.Notify"
+extern const wchar_t kTaskbarCreatedMessage[];  // "TaskbarCreated"
+
+// The full path of the running program; false when it cannot be read whole.
+bool ReadModulePath(wchar_t (&path)[MAX_PATH]);
+
+class CTrayWindow {
+ public:
+  // Timer 1 keeps the icon current; the menu's state follows the service every
+  // twelfth tick (about 6.1 s).
+  static constexpr UINT kTimerId = 1;
+  static constexpr UINT kTimerMs = 512;
+  static constexpr int kTicksPerMenuRefresh = 12;
+
+  CTrayWindow(HINSTANCE instance, CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze, UINT notifyMessage,
+              UINT taskbarMessage, bool administrator);
+  CTrayWindow(const CTrayWindow&) = delete;
+  CTrayWindow& operator=(const CTrayWindow&) = delete;
+
+  // Returns at once when a monitor already runs on this desktop; otherwise makes
+  // the window and the entry and runs the message loop until a close request.
+  void Run();
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnCommand(UINT id);
+  void OnTimer();
+  void OnTrayNotify(LPARAM mouseMessage);
+
+  bool AddEntry();
+  void RemoveEntry();
+  void UpdateIcon();
+  void RefreshMenuState();
+  void ShowMenu();
+  void ToggleService();
+  void BoostMemory();
+  // tw.exe or the help file beside this program, handed to the shell.
+  void OpenBesideModule(const wchar_t* file, const wchar_t* arguments, int show);
+  // A program of the system directory, started by its full path.
+  void StartSystemProgram(const wchar_t* program, const wchar_t* arguments, DWORD creationFlags, WORD show);
+
+  HINSTANCE m_instance;
+  CGauge& m_gauge;
+  CSystemCache& m_cache;
+  CSqueezeRam& m_squeeze;
+  const UINT m_notifyMessage;
+  const UINT m_taskbarMessage;
+  const bool m_administrator;
+
+  HWND m_window = nullptr;
+  HMENU m_menu = nullptr;
+  NOTIFYICONDATAW m_notifyData{};
+  bool m_enabled = true;
+  int m_ticks = 0;
+  HICON m_baseIcon = nullptr;
+  HICON m_busyIcon = nullptr;
+  // What the shell shows: the icon last handed over and the gauge's redraw count
+  // then; the shell is told again only when either changed.
+  bool m_iconShown = false;
+  std::uint32_t m_shownRedraws = 0;
+  CMemStatus m_boostStatus;
+};
