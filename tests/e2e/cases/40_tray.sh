@@ -1,0 +1,398 @@
+# The tray monitor twtray on a real desktop: its notification-area entry and
+# gauge, the menu and its commands, the Run value, one monitor per desktop.
+
+TRAY_TITLE="Tidewarden Tray Icon"
+TRAY_RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+
+# A monitor from the build directory, waited for until its entry is there.
+tray_start() {
+  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+}
+
+tray_stop() {
+  driver close-window "$TRAY_TITLE" >/dev/null 2>&1 || true
+}
+
+# A folder with blanks in its name holding a copy of twtray and, beside it,
+# stand-ins that record how they were started: tw.exe, a help viewer, and decoys
+# named like the system's programs, which a search of the monitor's own (and
+# current) directory would find first.
+TRAY_SCRATCH_UNIX=""
+TRAY_SCRATCH=""
+tray_scratch() {
+  TRAY_SCRATCH_UNIX="$WINEPREFIX/drive_c/Program Files/Tidewarden Tray Test"
+  TRAY_SCRATCH='C:\Program Files\Tidewarden Tray Test'
+  rm -rf "$TRAY_SCRATCH_UNIX"
+  mkdir -p "$TRAY_SCRATCH_UNIX"
+  cp "$(tw_exe twtray)" "$TRAY_SCRATCH_UNIX/twtray.exe"
+  local recorder name
+  recorder=$(tw_exe twrecorder)
+  for name in tw.exe helpviewer.exe net.exe Taskmgr.exe; do cp "$recorder" "$TRAY_SCRATCH_UNIX/$name"; done
+  : >"$TRAY_SCRATCH_UNIX/tidewarden.chm"
+}
+
+tray_launches() {
+  [ -f "$TRAY_SCRATCH_UNIX/launches.txt" ] && tr -d '\r' <"$TRAY_SCRATCH_UNIX/launches.txt"
+  return 0
+}
+
+# Waits until launches.txt has this many lines.
+tray_wait_launches() {
+  local i
+  for i in $(seq 1 100); do
+    [ "$(tray_launches | wc -l)" -ge "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "expected $1 launches, got: $(tray_launches)"
+}
+
+# "X Y WIDTH HEIGHT" of Wine's notification-area window (shown while it holds an entry).
+systray_geometry() {
+  local id
+  id=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1)
+  [ -n "$id" ] || return 1
+  xdotool getwindowgeometry "$id" |
+    awk '/Position/ { split($2, p, ","); x = p[1]; y = p[2] } /Geometry/ { split($2, g, "x"); print x, y, g[1], g[2] }'
+}
+
+# What the notification area shows: "busy" (the monitor picture's light grey)
+# or "gauge" (the number's ink and no light grey), else "none". Only the rows of
+# the gauge's plate count (the window's top 12 rows: a 2-pixel margin, then icon
+# rows 0-9): Wine draws a new icon over the old one without erasing, so the
+# transparent rows below keep what the busy picture left there.
+tray_icon_kind() {
+  local geo
+  geo=$(systray_geometry) || { echo none; return 0; }
+  set -- $geo
+  xwd -root -silent | convert xwd:- -crop "${3}x12+${1}+${2}" +repage txt:- |
+    awk 'NR > 1 { if ($3 == "#C0C0C0") silver++; if ($3 == "#36363F") ink++ }
+         END { if (silver > 0) print "busy"; else if (ink > 0) print "gauge"; else print "none" }'
+}
+
+tray_wait_icon() {  # kind [tries of 0.1 s]
+  local i kind
+  for i in $(seq 1 "${2:-40}"); do
+    kind=$(tray_icon_kind)
+    [ "$kind" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the tray icon shows '$kind', not '$1'"
+}
+
+# Saves the notification area, eight times enlarged, as an artifact.
+tray_icon_shot() {  # name
+  local geo
+  geo=$(systray_geometry) || return 0
+  set -- $geo "$1"
+  xwd -root -silent | convert xwd:- -crop "${3}x${4}+${1}+${2}" +repage -scale 800% "$TW_ARTIFACTS/$5.png"
+}
+
+# Opens the monitor's pop-up menu, saves it as an artifact and prints one line
+# per section between separators: "section N text T grey G check C" with the
+# counts of black text pixels, of grey (greyed) text pixels and of black pixels
+# in the left margin where the check mark goes. Closes the menu again.
+tray_menu_sections() {  # artifact name
+  xdotool mousemove 400 300
+  driver tray-notify "$TRAY_TITLE" 0x205 >/dev/null || return 1
+  local menu
+  menu=$(driver menu-window 5000) || { fail "the pop-up menu did not open"; return 1; }
+  sleep 0.2  # let it paint
+  local left top width height
+  left=$(field left <<<"$menu") top=$(field top <<<"$menu")
+  width=$(field width <<<"$menu") height=$(field height <<<"$menu")
+  xwd -root -silent | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage "$TW_ARTIFACTS/$1.png"
+  driver menu-close "$TRAY_TITLE" >/dev/null || true
+  convert "$TW_ARTIFACTS/$1.png" txt:- | awk -v w="$width" -v h="$height" '
+    NR > 1 {
+      split($1, p, /[,:]/); x = p[1] + 0; y = p[2] + 0
+      s = $2; gsub(/[()]/, "", s); split(s, rgb, ",")
+      if ($3 != "#FFFFFF") plain[y]++
+      dark = rgb[1] < 96 && rgb[2] < 96 && rgb[3] < 96
+      grey = rgb[1] == 128 && rgb[2] == 128 && rgb[3] == 128
+      if (x >= 2 && x <= 17 && dark) margin[y]++
+      if (x >= 18 && x < w - 2) { if (dark) text[y]++; if (grey) greyed[y]++ }
+    }
+    END {
+      n = 0; open = 0
+      for (y = 1; y < h - 1; y++) {
+        if (plain[y] >= 0.8 * w) { if (open) n++; open = 0; continue }  # a separator
+        open = 1; t[n] += text[y]; g[n] += greyed[y]; c[n] += margin[y]
+      }
+      if (open) n++
+      for (i = 0; i < n; i++) printf "section %d text %d grey %d check %d\n", i + 1, t[i], g[i], c[i]
+    }'
+}
+
+section() {  # sections-text N field
+  awk -v n="$2" -v f="$3" '$1 == "section" && $2 == n { for (i = 3; i < NF; i += 2) if ($i == f) print $(i + 1) }' <<<"$1"
+}
+
+tray_service_remove() {
+  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
+  wine sc delete "Tidewarden Service" >/dev/null 2>&1 || true
+}
+
+# The help file opens with the stand-in viewer while TRAY_CHM_CLASS is saved.
+TRAY_CHM_CLASS=""
+tray_help_viewer_on() {
+  TRAY_CHM_CLASS=$(wine reg query 'HKCR\.chm' /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $NF }')
+  wine reg add 'HKCR\.chm' /ve /d TidewardenTrayTest.chm /f >/dev/null
+  wine reg add 'HKCR\TidewardenTrayTest.chm\shell\open\command' /ve \
+    /d "\"$TRAY_SCRATCH\\helpviewer.exe\" \"%1\"" /f >/dev/null
+}
+
+tray_help_viewer_off() {
+  if [ -n "$TRAY_CHM_CLASS" ]; then
+    wine reg add 'HKCR\.chm' /ve /d "$TRAY_CHM_CLASS" /f >/dev/null 2>&1 || true
+  else
+    wine reg delete 'HKCR\.chm' /f >/dev/null 2>&1 || true
+  fi
+  wine reg delete 'HKCR\TidewardenTrayTest.chm' /f >/dev/null 2>&1 || true
+}
+
+# Cleanup for the EXIT traps; never fails (a failing trap would fail the case).
+tray_cleanup() {
+  driver close-window "$TRAY_TITLE" >/dev/null 2>&1 || true
+  driver close-window "Task Manager" >/dev/null 2>&1 || true
+  [ -n "$TRAY_CHM_CLASS" ] && tray_help_viewer_off
+  return 0
+}
+
+test_tray_entry_one_per_desktop_and_the_run_value() {
+  trap tray_cleanup EXIT
+  local own
+  own=$(winepath -w "$(tw_exe twtray)")
+  wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+  tray_start
+  expect_eq "$(reg_value "$TRAY_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value at start"
+  expect_eq "$(driver tray-mutex tray | field exists)" 1 "tray mutex while the monitor runs"
+  tray_wait_icon gauge
+  tray_icon_shot tray-gauge
+
+  # A second monitor on this desktop ends at once without an entry of its own,
+  # but writes the Run value all the same.
+  wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null
+  local start
+  start=$(date +%s%N)
+  timeout 20 wine "$(tw_exe twtray)" || fail "the second twtray failed"
+  [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 5000 ] || fail "the second twtray took too long to end"
+  expect_eq "$(driver tray-windows "$TRAY_TITLE" | field windows)" 1 "monitor windows"
+  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "the first monitor's entry"
+  expect_eq "$(reg_value "$TRAY_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value from the second monitor"
+
+  # The shell restarts: the entry comes back with the next message.
+  driver tray-forget "$TRAY_TITLE"
+  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 0 "entry gone with the old shell"
+  driver taskbar-created
+  driver tray-wait-entry "$TRAY_TITLE" 1 2000 >/dev/null || fail "TaskbarCreated did not bring the entry back"
+
+  # Exit Monitor: the entry goes, the process ends, the Run value is written again.
+  wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null
+  driver tray-command "$TRAY_TITLE" 40005
+  wait_no_window "$TRAY_TITLE"
+  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 0 "entry after Exit Monitor"
+  local i
+  for i in $(seq 1 50); do
+    [ "$(driver tray-mutex tray | field exists)" = 0 ] && break
+    sleep 0.1
+  done
+  expect_eq "$(driver tray-mutex tray | field exists)" 0 "tray mutex after the process ended"
+  expect_eq "$(reg_value "$TRAY_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value after Exit Monitor"
+}
+
+test_tray_gauge_and_busy_pictures() {
+  local out
+  out=$(driver tray-icons "$(winepath -w "$(tw_exe twtray)")" "$(winepath -w "$TW_ARTIFACTS")" \
+    0/1024 1024/1024 256/1024 192/1024 128/1024 64/1024 99/1024 10000/16384 500/0 busy)
+  # Rows FIRST,LAST of one picture, one line each.
+  rows() { awk -v item="$1" '$1 == item && $2 ~ /^row/ { print $3 }' <<<"$out" | sed -n "$2p"; }
+  [ "$(grep -c ' icon 1$' <<<"$out")" -eq 10 ] || fail "not every picture was drawn: $out"
+  [[ "$out" != *'!'* ]] || fail "a transparent pixel whose image is not black: $out"
+
+  # Nothing available: the number on an opaque white plate, rows 10-11
+  # transparent, the full bar in red.
+  [[ "$(rows 0/1024 1,10 | tr -d '\n')" =~ ^[Wd]+$ ]] || fail "rows 0-9 are not an opaque plate"
+  [[ "$(rows 0/1024 1,10 | tr -d '\n')" == *d* ]] || fail "no number on the plate"
+  expect_eq "$(rows 0/1024 11,12 | sort -u)" "................" "rows 10-11 transparent"
+  expect_eq "$(rows 0/1024 13,16 | sort -u)" RRRRRRRRRRRRRRRR "full red bar"
+  # Everything available: one green column.
+  expect_eq "$(rows 1024/1024 13,16 | sort -u)" "G..............." "a single green column"
+  # The colour bands with a total of 1024 MB: bar 12 green, 13 yellow, 14 magenta, 15 red.
+  expect_eq "$(rows 256/1024 13,16 | sort -u)" "GGGGGGGGGGGGG..." "bar for 256 MB of 1024"
+  expect_eq "$(rows 192/1024 13,16 | sort -u)" "YYYYYYYYYYYYYY.." "bar for 192 MB of 1024"
+  expect_eq "$(rows 128/1024 13,16 | sort -u)" "MMMMMMMMMMMMMMM." "bar for 128 MB of 1024"
+  expect_eq "$(rows 64/1024 13,16 | sort -u)" RRRRRRRRRRRRRRRR "bar for 64 MB of 1024"
+  # Below 100 MB the number starts two pixels in.
+  expect_eq "$(rows 99/1024 1,10 | cut -c1-2 | sort -u)" WW "columns 0-1 beside the number 99"
+  # Five digits fill the plate to its edge.
+  [[ "$(rows 10000/16384 1,10 | cut -c15-16 | tr -d '\n')" == *d* ]] || fail "10000 does not reach the plate's edge"
+  # No total (a failed snapshot at start): no bar at all.
+  expect_eq "$(rows 500/0 13,16 | sort -u)" "................" "no bar without a total"
+
+  # The busy picture: a light-grey frame round a white screen, rows 1-9 and
+  # columns 3-12, on a short stand.
+  expect_eq "$(rows busy 1)" "................" "transparent above the frame"
+  expect_eq "$(rows busy 2)" "...dddddddddd..." "top of the monitor's frame"
+  expect_eq "$(rows busy 5)" "...dWWWWWWWWd..." "the white screen in its frame"
+  expect_eq "$(rows busy 10)" "...dddddddddd..." "bottom of the frame"
+  expect_eq "$(rows busy 16)" "................" "transparent below the stand"
+  local bmp
+  for bmp in "$TW_ARTIFACTS"/*.bmp; do
+    convert "$bmp" "$TW_ARTIFACTS/icon-$(basename "${bmp%.bmp}").png" && rm -f "$bmp"
+  done
+}
+
+test_tray_gauge_redraws_keep_gdi_objects_flat() {
+  local out
+  out=$(driver gdi-redraws "$(winepath -w "$(tw_exe twtray)")" 10000)
+  echo "$out"
+  expect_eq "$(field same_value_same_icon <<<"$out")" 1 "an unchanged value keeps its icon"
+  expect_eq "$(field redraws <<<"$out")" 10000 "redraws"
+  expect_eq "$(field failed <<<"$out")" 0 "failed drawings"
+  expect_eq "$(field after <<<"$out")" "$(field before <<<"$out")" "GDI objects after 10000 redraws"
+}
+
+test_tray_commands_start_programs_by_full_path() {
+  tray_scratch
+  trap tray_cleanup EXIT
+  tray_help_viewer_on
+
+  wine "$TRAY_SCRATCH_UNIX/twtray.exe" >/dev/null 2>&1 &
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  # The Run value quotes a path with blanks.
+  expect_eq "$(wine reg query "$TRAY_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
+    "\"$TRAY_SCRATCH\\twtray.exe\"" "Run value of a monitor in a folder with blanks"
+
+  driver tray-command "$TRAY_TITLE" 40003  # About...
+  tray_wait_launches 1
+  driver tray-command "$TRAY_TITLE" 40002  # Properties...
+  tray_wait_launches 2
+  driver tray-command "$TRAY_TITLE" 40004  # &Help
+  tray_wait_launches 3
+  driver tray-notify "$TRAY_TITLE" 0x201   # left button down
+  tray_wait_launches 4
+  tray_launches
+  expect_eq "$(tray_launches | sed -n 1p)" "launch tw.exe show 1 args about" "About"
+  expect_eq "$(tray_launches | sed -n 2p)" "launch tw.exe show 1 args progsettings" "Properties"
+  expect_eq "$(tray_launches | sed -n 3p)" "launch helpviewer.exe show 3 args \"$TRAY_SCRATCH\\tidewarden.chm\"" \
+    "Help, maximised"
+  expect_eq "$(tray_launches | sed -n 4p)" "launch tw.exe show 1 args " "left click"
+
+  # Task Manager is the system's, not the decoy beside the monitor.
+  driver tray-command "$TRAY_TITLE" 40007
+  driver wait-window "Task Manager" 15000 || fail "Task Manager did not open"
+  expect_eq "$(tray_launches | grep -c Taskmgr || true)" 0 "decoy Taskmgr.exe started"
+  driver close-window "Task Manager" || true
+}
+
+test_tray_empty_cache_boost_and_busy_icon() {
+  trap tray_cleanup EXIT
+  tray_start
+  tray_wait_icon gauge
+  # Empty System Cache runs on the monitor's thread: four steps with 100 ms pauses.
+  local out
+  out=$(driver tray-command "$TRAY_TITLE" 40009 --send)
+  expect_eq "$(field handled <<<"$out")" 1 "Empty System Cache handled"
+  [ "$(field elapsed_ms <<<"$out")" -ge 390 ] && [ "$(field elapsed_ms <<<"$out")" -lt 3000 ] ||
+    fail "Empty System Cache took $(field elapsed_ms <<<"$out") ms"
+
+  # A squeeze anywhere in the session turns the icon busy; the gauge comes back
+  # on the first tick after it.
+  driver squeeze 512 >/dev/null &
+  local squeeze=$!
+  driver squeeze-wait 1 5000 >/dev/null || fail "the driver's squeeze did not start"
+  tray_wait_icon busy
+  tray_icon_shot tray-busy
+  wait $squeeze
+  expect_eq "$(driver tray-mutex squeeze | field exists)" 0 "squeeze over"
+  tray_wait_icon gauge 15
+
+  # Boost Memory Now squeezes in the monitor's own process.
+  driver tray-command "$TRAY_TITLE" 40008
+  driver squeeze-wait 1 5000 >/dev/null || fail "Boost Memory Now started no squeeze"
+  tray_wait_icon busy
+  # Ending the monitor ends its squeeze with it.
+  tray_stop
+  wait_no_window "$TRAY_TITLE"
+  driver squeeze-wait 0 10000 >/dev/null || fail "the squeeze outlived the monitor"
+}
+
+test_tray_enable_toggles_the_service_through_net() {
+  tray_scratch
+  trap 'tray_cleanup; tray_service_remove' EXIT
+  tray_service_remove
+  # No auto-optimisation on the service's first tick, whose pause would hold up a stop.
+  wine reg add "$TW_SETTINGS_KEY" /v IsAutoOptHour /t REG_DWORD /d 0 /f >/dev/null
+  tw_wine twsrv /INSTALL >/dev/null
+  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
+  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+
+  wine "$TRAY_SCRATCH_UNIX/twtray.exe" >/dev/null 2>&1 &
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  local menu
+  menu=$(tray_menu_sections tray-menu-service-running)
+  echo "$menu"
+  expect_eq "$(grep -c '^section' <<<"$menu")" 6 "menu sections"
+  [ "$(section "$menu" 3 check)" -gt 0 ] || fail "Enable Tidewarden is not checked while the service runs"
+  [ "$(section "$menu" 1 check)" -eq 0 ] || fail "a check mark beside About"
+
+  # Enable Tidewarden stops the running service through the system's net.exe ...
+  driver tray-command "$TRAY_TITLE" 40006
+  driver service-wait 1 10000 >/dev/null || fail "the service did not stop: $(wine sc query 'Tidewarden Service' | tr -d '\r')"
+  menu=$(tray_menu_sections tray-menu-service-stopped)
+  [ "$(section "$menu" 3 check)" -eq 0 ] || fail "Enable Tidewarden still checked after stopping"
+  # ... and starts it again.
+  driver tray-command "$TRAY_TITLE" 40006
+  driver service-wait 4 10000 >/dev/null || fail "the service did not start again"
+  expect_eq "$(tray_launches | grep -c net.exe || true)" 0 "decoy net.exe started"
+
+  # Stopped from elsewhere: the check mark follows within 12 ticks (about 6.1 s).
+  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
+  driver service-wait 1 10000 >/dev/null || fail "net stop did not stop the service"
+  local i checked=1
+  for i in $(seq 1 9); do
+    sleep 0.8
+    menu=$(tray_menu_sections tray-menu-followed)
+    checked=$(section "$menu" 3 check)
+    [ "$checked" -eq 0 ] && break
+  done
+  [ "$checked" -eq 0 ] || fail "the check mark did not follow the stopped service"
+  # The command now starts the service, as the cleared check mark says.
+  driver tray-command "$TRAY_TITLE" 40006
+  driver service-wait 4 10000 >/dev/null || fail "Enable Tidewarden did not start the stopped service"
+}
+
+test_tray_without_rights_greys_the_system_commands() {
+  tray_scratch
+  trap tray_cleanup EXIT
+  # Started through the linked limited token, as a user without elevation.
+  wine "$(tw_exe twdriver)" limited start "$TRAY_SCRATCH\\twtray.exe" >/dev/null 2>&1 ||
+    fail "could not start twtray with the limited token"
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  local menu
+  menu=$(tray_menu_sections tray-menu-limited)
+  echo "$menu"
+  expect_eq "$(grep -c '^section' <<<"$menu")" 6 "menu sections"
+  local n
+  for n in 3 4; do  # Enable Tidewarden; Boost Memory Now and Empty System Cache
+    expect_eq "$(section "$menu" $n text)" 0 "black text in greyed section $n"
+    [ "$(section "$menu" $n grey)" -gt 0 ] || fail "section $n is not greyed"
+  done
+  for n in 1 2 5 6; do
+    [ "$(section "$menu" $n text)" -gt 0 ] || fail "section $n is greyed"
+  done
+
+  # Posted anyway, the greyed commands do nothing: no 400 ms cache sequence, no squeeze.
+  local out
+  out=$(driver tray-command "$TRAY_TITLE" 40009 --send)
+  [ "$(field elapsed_ms <<<"$out")" -lt 300 ] || fail "Empty System Cache ran without rights"
+  driver tray-command "$TRAY_TITLE" 40008
+  ! driver squeeze-wait 1 1500 >/dev/null || fail "Boost Memory Now ran without rights"
+  # The others work.
+  driver tray-command "$TRAY_TITLE" 40003
+  tray_wait_launches 1
+  expect_eq "$(tray_launches)" "launch tw.exe show 1 args about" "About without rights"
+  driver tray-command "$TRAY_TITLE" 40005
+  wait_no_window "$TRAY_TITLE"
+}
