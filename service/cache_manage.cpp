@@ -189,6 +189,8 @@ void CacheManage::RelieveRam() {
   PressureCount = 0;
 }
 
+std::uint32_t CacheManage::FreeShare(std::uint32_t kb) const { return Down64((100 - Load()) * (kb / 100)); }
+
 void CacheManage::FlushDrivesIfDataSafe() {
   if (DataSafe == 1) FlushDrives();
 }
@@ -212,11 +214,11 @@ void CacheManage::RunTuneCustom() {
   m_cache.Query();
 
   if (Load() <= 62) {
-    CacheMax = Down64((100 - Load()) * (RamShare81 / 100));
+    CacheMax = FreeShare(RamShare81);
   } else if (Load() <= 80) {
     const std::uint32_t ceiling = std::min(RamShare45, MaxCacheSize);
     CacheMax = ceiling;
-    CacheMin = Down64((100 - Load()) * (ceiling / 100));
+    CacheMin = FreeShare(ceiling);
     m_cache.SetLimits(CacheMin, ceiling);
     if (Load() > 77 && ++PressureCount > 51) RelieveRam();
   } else {
@@ -244,7 +246,7 @@ void CacheManage::RunTuneCustom() {
   }
 
   CacheMax = Down128(std::min(CacheMax, MaxCacheSize));
-  CacheMin = Down64((100 - Load()) * (CacheMax / 100));
+  CacheMin = FreeShare(CacheMax);
   if (++ApplyCount >= 27) {
     ApplyCount = 0;
     m_cache.SetLimits(CacheMin, CacheMax);
@@ -255,7 +257,7 @@ void CacheManage::RunTuneCustom() {
   const std::uint32_t share = Down64((Memory.AvailKB / 100) * BasedOnRam);
   if (m_cache.CurrentKB > share) {
     CacheMax = Down128(share);
-    CacheMin = Down64((100 - Load()) * (CacheMax / 100));
+    CacheMin = FreeShare(CacheMax);
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 
@@ -267,7 +269,7 @@ void CacheManage::RunTuneCustom() {
   m_cache.Query();
   if (m_cache.CurrentKB > MaxCacheSize) {
     CacheMax = MaxCacheSize;
-    CacheMin = Down64((100 - Load()) * (MaxCacheSize / 100));
+    CacheMin = FreeShare(MaxCacheSize);
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 }
@@ -288,14 +290,14 @@ void CacheManage::RunTuneServer() {
   } else if (Load() <= 71) {
     CacheMax = std::min(Down64((117 - Load()) * (target / 100)), RamShare63);
   } else if (Load() <= 80) {
-    CacheMax = Down128(std::min(Down64((100 - Load()) * (target / 100)), RamShare54));
-    CacheMin = Down64((CacheMax / 100) * (100 - Load()));
+    CacheMax = Down128(std::min(FreeShare(target), RamShare54));
+    CacheMin = FreeShare(CacheMax);
     m_cache.SetLimits(CacheMin, CacheMax);
     if (Load() > 77 && ++PressureCount > 51) RelieveRam();
   } else {
     ++PressureCount;
     ++OverloadCount;
-    CacheMax = Down64((100 - Load()) * (RamShare54 / 100));
+    CacheMax = FreeShare(RamShare54);
     if (CacheMax > m_cache.CurrentKB) CacheMax = m_cache.CurrentKB / 5 * 4;
     CacheMax = Down128(CacheMax);
     CacheMin = CacheMax >> 2;
@@ -313,7 +315,7 @@ void CacheManage::RunTuneServer() {
   }
 
   CacheMax = Down128(std::min(CacheMax, target));
-  CacheMin = Down64((100 - Load()) * (CacheMax / 100));
+  CacheMin = FreeShare(CacheMax);
   if (++ApplyCount >= 27) {
     ApplyCount = 0;
     m_cache.SetLimits(CacheMin, CacheMax);
@@ -323,7 +325,7 @@ void CacheManage::RunTuneServer() {
   m_cache.Query();
   if (Memory.AvailKB < RamShare18) {
     CacheMax = RamShare45;
-    CacheMin = Down64((100 - Load()) * (RamShare45 / 100));
+    CacheMin = FreeShare(RamShare45);
     m_cache.SetLimits(CacheMin / 2, CacheMin);
     m_cache.SetLimits(CacheMin, CacheMax);
   }
@@ -337,7 +339,7 @@ void CacheManage::RunTuneServer() {
   m_cache.Query();
   if (m_cache.CurrentKB > target) {
     CacheMax = target;
-    CacheMin = Down64((100 - Load()) * (target / 100));
+    CacheMin = FreeShare(target);
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 }
@@ -351,21 +353,21 @@ void CacheManage::RunTuneWorkstation() {
 
   if (Load() <= 26) {
     CacheMax = target;
-    CacheMin = Down64((100 - Load()) * (target / 100));
+    CacheMin = FreeShare(target);
   } else if (Load() <= 62) {
-    const std::uint32_t ceiling = Down64((100 - Load()) * (target / 100));
+    const std::uint32_t ceiling = FreeShare(target);
     CacheMax = ceiling;
-    CacheMin = Down64((ceiling / 100) * (100 - Load()));
+    CacheMin = FreeShare(ceiling);
   } else if (Load() <= 80) {
     const std::uint32_t share = Down64((target / 100) * 81);
-    CacheMax = Down128(Down64((share / 100) * (100 - Load())));
-    CacheMin = Down64((CacheMax / 100) * (100 - Load()));
+    CacheMax = Down128(FreeShare(share));
+    CacheMin = FreeShare(CacheMax);
     m_cache.SetLimits(CacheMin, CacheMax);
     if (Load() > 77 && ++PressureCount > 51) RelieveRam();
   } else {
     ++PressureCount;
     ++OverloadCount;
-    CacheMax = Down64((100 - Load()) * (RamShare27 / 100));
+    CacheMax = FreeShare(RamShare27);
     if (CacheMax > m_cache.CurrentKB) CacheMax >>= 1;
     CacheMax = Down16(CacheMax);
     CacheMin = CacheMax >> 2;
@@ -392,7 +394,7 @@ void CacheManage::RunTuneWorkstation() {
   m_cache.Query();
   if (Memory.AvailKB < RamShare18) {
     CacheMax = RamShare27;
-    CacheMin = Down64((100 - Load()) * (RamShare27 / 100));
+    CacheMin = FreeShare(RamShare27);
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 
@@ -405,7 +407,7 @@ void CacheManage::RunTuneWorkstation() {
   m_cache.Query();
   if (m_cache.CurrentKB > target) {
     CacheMax = target;
-    CacheMin = Down64((100 - Load()) * (target / 100));
+    CacheMin = FreeShare(target);
     m_cache.SetLimits(CacheMin, CacheMin);
     m_cache.SetLimits(CacheMin, CacheMax);
   }

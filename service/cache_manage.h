@@ -94,6 +94,8 @@ class CacheManage {
   void RunTuneServer();
   void FlushDrivesIfDataSafe();
   std::uint32_t Load() const { return Memory.MemoryLoad; }
+  // The free share of the memory applied to kb: (100 - load) % of it, down to 64.
+  std::uint32_t FreeShare(std::uint32_t kb) const;
 
   CPrgOptions& m_options;
   CSystemCache& m_cache;
