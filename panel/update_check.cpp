@@ -1,0 +1,255 @@
+#include "panel/update_check.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "panel/update_endpoint.h"
+#include "panel/update_key.h"
+#include "panel/update_logic.h"
+#include "panel/update_settings.h"
+#include "panel/update_verify.h"
+#include "platform/guard.h"
+#include "update/update.h"
+
+const wchar_t kNoUpdateNowText[] = L"No update is available now";
+const wchar_t kNoNewUpdateText[] = L"No new update is available";
+const wchar_t kUpdateQuestionText[] =
+    L"A New Update is available.\r\nDo you wish to download and install update now ?";
+const wchar_t kCannotConnectText[] =
+    L"Quenvolt Tidewarden cannot connect to the server for downloading updates.\n\r";
+const wchar_t kSetupRefusedText[] =
+    L"The downloaded update could not be verified as a Quenvolt release.\r\n"
+    L"It has been deleted and was not run.";
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"Quenvolt Tidewarden";
+constexpr wchar_t kSection[] = L"CURRENTVERSION";
+constexpr DWORD kValueChars = 4096;
+
+// Set when a check starts; cleared only when it stops for lack of a connection.
+std::uint8_t g_checkStarted = 0;
+// From the last description that announced a newer release.
+std::wstring g_setupUrl;
+std::wstring g_setupSignature;
+// The downloaded setup program.
+std::wstring g_setupPath;
+
+int Ask(HWND owner, const wchar_t* text, UINT type) {
+  return MessageBoxW(owner, text, kCaption, type | MB_TASKMODAL);
+}
+
+// The text in the system code page, as the update library takes it; false when
+// a character has no equivalent there.
+bool ToSystemCodePage(const std::wstring& text, std::string* out) {
+  BOOL lossy = FALSE;
+  int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  if (length <= 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
+    // A UTF-8 system code page takes no default-character query, and loses nothing.
+    lossy = FALSE;
+    length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  }
+  if (length <= 0 || lossy) return false;
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(length - 1));
+  *out = narrow;
+  return true;
+}
+
+// A local path the library can take: the path itself, or, when the user's
+// folder has characters outside the system code page, its short form.
+bool LibraryPath(const std::wstring& folder, const std::wstring& name, std::string* out) {
+  if (ToSystemCodePage(JoinPath(folder, name), out)) return true;
+  wchar_t shortFolder[MAX_PATH];
+  const DWORD length = GetShortPathNameW(folder.c_str(), shortFolder, MAX_PATH);
+  return length > 0 && length < MAX_PATH && ToSystemCodePage(JoinPath(shortFolder, name), out);
+}
+
+bool IsConnected() {
+  int connected = 0;
+  if (!platform::Guarded([&connected] { connected = QVIsConnected(); })) return false;
+  return connected != 0;
+}
+
+// Fetches one file through the update library with its progress window shown.
+// A structured exception inside the library counts as a failed transfer.
+bool Fetch(HWND owner, const std::wstring& url, const std::wstring& folder, const std::wstring& name) {
+  std::string source;
+  std::string local;
+  if (!ToSystemCodePage(url, &source) || !LibraryPath(folder, name, &local)) return false;
+  int fetched = 0;
+  const char* sourceText = source.c_str();
+  const char* localText = local.c_str();
+  const bool clean = platform::Guarded([&] {
+    QVClearFiles();
+    QVAddFile(sourceText, localText);
+    QVSetOption("hidden", "0");
+    fetched = QVDownloadFiles(owner);
+  });
+  return clean && fetched != 0;
+}
+
+// The current user's application data folder joined with
+// "Quenvolt\Tidewarden", created level by level when missing. Empty when the
+// system names no such folder.
+std::wstring DataFolder() {
+  wchar_t base[MAX_PATH] = L"";
+  LPITEMIDLIST list = nullptr;
+  if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &list)) && list) {
+    if (!SHGetPathFromIDListW(list, base)) base[0] = L'\0';
+    CoTaskMemFree(list);
+  }
+  // Without the user's folder the files would land in whatever the current
+  // directory is; there is then no check.
+  if (TrimWhiteSpace(base).empty()) return std::wstring();
+  const std::wstring folder = TrimWhiteSpace(JoinPath(base, L"Quenvolt\\Tidewarden"));
+  for (const std::wstring& level : FolderLevels(folder)) {
+    if (GetFileAttributesW(level.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (CreateDirectoryW(level.c_str(), nullptr)) SetFileAttributesW(level.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  return folder;
+}
+
+// A value of the description, escapes replaced; empty when the file or key is missing.
+std::wstring DescriptionValue(const std::wstring& path, const wchar_t* key) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::wstring();
+  std::vector<wchar_t> value(kValueChars, L'\0');
+  GetPrivateProfileStringW(kSection, key, L"", value.data(), kValueChars, path.c_str());
+  return ReplaceIniEscapes(value.data());
+}
+
+// A named string of a file's version resource, in its first language; empty
+// when the resource cannot be read.
+std::wstring FileVersionString(const std::wstring& file, const wchar_t* name) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  if (size == 0) return std::wstring();
+  std::vector<std::uint8_t> block(size);
+  if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return std::wstring();
+  WORD* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                      &length) ||
+      length < 2 * sizeof(WORD))
+    return std::wstring();
+  const unsigned long languageAndCodePage = static_cast<unsigned long>(translation[0]) * 65536ul + translation[1];
+  wchar_t query[160];
+  std::swprintf(query, 160, L"\\StringFileInfo\\%08lx\\%ls", languageAndCodePage, name);
+  wchar_t* text = nullptr;
+  if (!VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&text), &length) || !text || length == 0)
+    return std::wstring();
+  return std::wstring(text, wcsnlen(text, length));
+}
+
+std::wstring OwnProgramPath() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) return std::wstring(path.data(), length);
+    path.resize(path.size() * 2);
+  }
+}
+
+// Compares the release of the description with this program's own version;
+// when it is newer, keeps its setup address and signature.
+bool OffersNewerRelease(const std::wstring& description) {
+  const std::wstring offered = DescriptionValue(description, L"PROGRAM_VERSION");
+  const std::wstring address = DescriptionValue(description, L"PROGRAM_URL");
+  const std::wstring own = FileVersionString(OwnProgramPath(), L"FileVersion");
+  if (!IsNewerRelease(offered, own)) return false;
+  g_setupUrl = address;
+  g_setupSignature = DescriptionValue(description, L"PROGRAM_SIGNATURE");
+  return true;
+}
+
+// Downloads the setup program to the data folder under its dated name.
+bool DownloadSetup(HWND owner, const std::wstring& folder) {
+  if (!IsConnected()) {
+    Ask(owner, kCannotConnectText, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const std::wstring temporary = JoinPath(folder, L"twupdate.tmp");
+  DeleteFileW(temporary.c_str());
+  if (!Fetch(owner, g_setupUrl, folder, L"twupdate.tmp")) return false;
+
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::wstring final = JoinPath(folder, DatedSetupName(now.wMonth, now.wDay, now.wYear));
+  DeleteFileW(final.c_str());
+  if (!MoveFileW(temporary.c_str(), final.c_str())) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  g_setupPath = final;
+  return true;
+}
+
+// Runs the downloaded setup program with "/verysilent", but only when its
+// signature verifies with the publisher's key; otherwise deletes it and says so.
+// The file stays open, shared for reading only, from the check to the launch,
+// so that nothing can change it in between.
+bool RunVerifiedSetup(HWND owner) {
+  HANDLE file = CreateFileW(g_setupPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  Bytes key;
+  Bytes signature;
+  const bool verified = file != INVALID_HANDLE_VALUE && PublicKeyBlobFromText(ReadUpdatePublicKey(), &key) &&
+                        SignatureFromText(g_setupSignature, &signature) &&
+                        VerifyFileSignature(file, key, signature);
+  if (!verified) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    DeleteFileW(g_setupPath.c_str());
+    g_setupPath.clear();
+    Ask(owner, kSetupRefusedText, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const std::wstring quoted = L"\"" + g_setupPath + L"\"";
+  const INT_PTR result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(GetDesktopWindow(), L"open", quoted.c_str(), L"/verysilent", L"", SW_SHOWNORMAL));
+  CloseHandle(file);
+  return result > 32;  // 32 and below are the shell's error codes
+}
+
+// The check itself; true when a setup program was downloaded and started.
+bool CheckForUpdate(HWND owner) {
+  if (g_checkStarted) return false;
+  g_checkStarted = 1;
+  if (!IsConnected()) {
+    g_checkStarted = 0;
+    return false;
+  }
+
+  const std::wstring folder = DataFolder();
+  const std::wstring description = JoinPath(folder, L"twupdate.ini");
+  if (!folder.empty()) DeleteFileW(description.c_str());
+  if (folder.empty() || !Fetch(owner, UpdateEndpoint(), folder, L"twupdate.ini")) {
+    Ask(owner, kNoUpdateNowText, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (!OffersNewerRelease(description)) {
+    Ask(owner, kNoNewUpdateText, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (Ask(owner, kUpdateQuestionText, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  if (!DownloadSetup(owner, folder)) return false;
+  return RunVerifiedSetup(owner);
+}
+
+}  // namespace
+
+void RunUpdateCheck(HWND owner) {
+  bool started = false;
+  try {
+    started = CheckForUpdate(owner);
+  } catch (...) {
+    // Out of memory, say: the check simply ends.
+  }
+  if (started) ExitProcess(0);
+}

@@ -1,0 +1,367 @@
+// update.dll: fetches the files the control panel queues, over WinINet, with a
+// small progress window. See update.h for the contract of each call.
+#include "update/update.h"
+
+#include <commctrl.h>
+#include <wininet.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "update/url_policy.h"
+
+namespace {
+
+struct QueuedFile {
+  std::string source;     // web address
+  std::string localPath;  // system code page
+};
+
+// The calls come from the caller's user-interface thread, one at a time.
+std::vector<QueuedFile> g_queue;
+bool g_hidden = false;
+HINSTANCE g_instance = nullptr;
+
+constexpr wchar_t kProgressClass[] = L"Tidewarden.Update.Progress";
+constexpr wchar_t kProgressTitle[] = L"Tidewarden Update";
+constexpr DWORD kConnectTimeoutMs = 15000;
+constexpr DWORD kTransferTimeoutMs = 30000;
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr int kTextId = 100;
+constexpr int kBarId = 101;
+constexpr int kAmountId = 102;
+
+std::wstring Widen(const std::string& text, UINT codePage) {
+  if (text.empty()) return std::wstring();
+  int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+  int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return std::string();
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], length, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(length - 1));
+  return narrow;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// What the transfer shares with the progress window.
+struct Transfer {
+  std::vector<QueuedFile> files;
+  std::atomic<int> current{0};                 // index of the file being fetched
+  std::atomic<unsigned long long> received{0};  // bytes of the current file
+  std::atomic<unsigned long long> expected{0};  // its announced length, 0 when unknown
+  std::atomic<bool> cancelled{false};
+  bool succeeded = false;
+};
+
+class InternetHandle {
+ public:
+  explicit InternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
+  ~InternetHandle() {
+    if (handle_) InternetCloseHandle(handle_);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  HINTERNET get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HINTERNET handle_;
+};
+
+// The address WinINet ended at, after any redirections.
+std::string FinalAddress(HINTERNET request) {
+  DWORD size = 0;
+  InternetQueryOptionW(request, INTERNET_OPTION_URL, nullptr, &size);
+  if (size == 0) return std::string();
+  std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
+  if (!InternetQueryOptionW(request, INTERNET_OPTION_URL, &url[0], &size)) return std::string();
+  return Narrow(url.c_str());
+}
+
+bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
+  transfer.received = 0;
+  transfer.expected = 0;
+  const std::wstring source = Widen(file.source, CP_ACP);
+  const std::wstring localPath = Widen(file.localPath, CP_ACP);
+  if (source.empty() || localPath.empty()) return false;
+
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
+  WebAddress address;
+  if (ParseWebAddress(file.source, &address) && address.scheme == "https") flags |= INTERNET_FLAG_SECURE;
+  InternetHandle request(InternetOpenUrlW(session, source.c_str(), nullptr, 0, flags, 0));
+  if (!request) return false;
+
+  // A redirection must not lead anywhere the first address could not go.
+  if (!IsAllowedTransferAddress(FinalAddress(request.get()))) return false;
+
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+      status != 200)
+    return false;
+
+  wchar_t lengthText[32] = L"";
+  size = sizeof lengthText;
+  unsigned long long expected = 0;
+  bool lengthKnown = false;
+  if (HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
+    wchar_t* end = nullptr;
+    expected = std::wcstoull(lengthText, &end, 10);
+    lengthKnown = end != lengthText && *end == L'\0';
+    if (lengthKnown) transfer.expected = expected;
+  }
+
+  HANDLE local = CreateFileW(localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+  if (local == INVALID_HANDLE_VALUE) return false;
+
+  bool complete = false;
+  std::vector<char> buffer(64 * 1024);
+  unsigned long long received = 0;
+  for (;;) {
+    if (transfer.cancelled) break;
+    DWORD read = 0;
+    if (!InternetReadFile(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) break;
+    if (read == 0) {
+      complete = !lengthKnown || received == expected;
+      break;
+    }
+    DWORD written = 0;
+    if (!WriteFile(local, buffer.data(), read, &written, nullptr) || written != read) break;
+    received += read;
+    transfer.received = received;
+  }
+  if (!CloseHandle(local)) complete = false;
+  if (!complete) DeleteFileW(localPath.c_str());
+  return complete;
+}
+
+void RunTransfer(Transfer& transfer) {
+  InternetHandle session(InternetOpenW(L"Tidewarden Update", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session) return;
+  DWORD timeout = kConnectTimeoutMs;
+  InternetSetOptionW(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+  timeout = kTransferTimeoutMs;
+  InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(session.get(), INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof timeout);
+  for (std::size_t index = 0; index < transfer.files.size(); ++index) {
+    transfer.current = static_cast<int>(index);
+    if (!FetchOne(session.get(), transfer.files[index], transfer)) return;
+  }
+  transfer.succeeded = true;
+}
+
+DWORD WINAPI TransferThread(void* context) {
+  try {
+    RunTransfer(*static_cast<Transfer*>(context));
+  } catch (...) {
+    // A failed transfer; succeeded stays false.
+  }
+  return 0;
+}
+
+// --- The progress window -------------------------------------------------
+
+void ShowProgress(HWND window, const Transfer& transfer) {
+  const int index = transfer.current;
+  const std::wstring name = FileNameOf(Widen(transfer.files[static_cast<std::size_t>(index)].localPath, CP_ACP));
+  wchar_t text[400];
+  std::swprintf(text, 400, L"Downloading %ls (%d of %d) ...", name.c_str(), index + 1,
+                static_cast<int>(transfer.files.size()));
+  SetDlgItemTextW(window, kTextId, text);
+
+  const unsigned long long received = transfer.received;
+  const unsigned long long expected = transfer.expected;
+  if (expected > 0) {
+    std::swprintf(text, 400, L"%llu KB of %llu KB", received / 1024, expected / 1024);
+    SendDlgItemMessageW(window, kBarId, PBM_SETPOS, static_cast<WPARAM>(received * 1000 / expected), 0);
+  } else {
+    std::swprintf(text, 400, L"%llu KB", received / 1024);
+  }
+  SetDlgItemTextW(window, kAmountId, text);
+}
+
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* transfer = reinterpret_cast<Transfer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+      break;
+    case WM_TIMER:
+      if (transfer && wParam == kRefreshTimer) ShowProgress(window, *transfer);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL && transfer) {
+        transfer->cancelled = true;
+        EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
+      }
+      return 0;
+    case WM_CLOSE:
+      if (transfer) transfer->cancelled = true;
+      return 0;  // the caller destroys the window when the transfer has stopped
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateProgressWindow(HWND owner, Transfer& transfer) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW windowClass{};
+  if (!GetClassInfoW(g_instance, kProgressClass, &windowClass)) {
+    windowClass.lpfnWndProc = ProgressProc;
+    windowClass.hInstance = g_instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kProgressClass;
+    if (!RegisterClassW(&windowClass)) return nullptr;
+  }
+
+  RECT frame{0, 0, 380, 120};
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  RECT around{};
+  if (!owner || !GetWindowRect(owner, &around)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+  const int x = around.left + (around.right - around.left - width) / 2;
+  const int y = around.top + (around.bottom - around.top - height) / 2;
+
+  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, kProgressTitle, style, x, y, width, height,
+                                owner, nullptr, g_instance, &transfer);
+  if (!window) return nullptr;
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  auto child = [&](const wchar_t* kind, const wchar_t* text, DWORD childStyle, int id, int left, int top, int w,
+                   int h) {
+    HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | childStyle, left, top, w, h, window,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_instance, nullptr);
+    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  };
+  child(L"STATIC", L"", SS_LEFT | SS_ENDELLIPSIS, kTextId, 12, 12, 356, 16);
+  child(PROGRESS_CLASSW, L"", 0, kBarId, 12, 34, 356, 18);
+  child(L"STATIC", L"", SS_LEFT, kAmountId, 12, 58, 240, 16);
+  child(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 288, 84, 80, 24);
+  SendDlgItemMessageW(window, kBarId, PBM_SETRANGE32, 0, 1000);
+  ShowProgress(window, transfer);
+  SetTimer(window, kRefreshTimer, 100, nullptr);
+  return window;
+}
+
+// Runs the transfer on a worker thread while this thread keeps the progress
+// window (and the rest of its windows) painted.
+bool TransferWithProgress(HWND owner, Transfer& transfer) {
+  HANDLE worker = CreateThread(nullptr, 0, TransferThread, &transfer, 0, nullptr);
+  if (!worker) return false;
+  const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  HWND window = CreateProgressWindow(owner, transfer);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  if (window) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+  }
+
+  bool quit = false;
+  WPARAM quitCode = 0;
+  for (;;) {
+    DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // Stop and hand the request on to the caller's own loop afterwards.
+        quit = true;
+        quitCode = message.wParam;
+        transfer.cancelled = true;
+        continue;
+      }
+      if (window && IsDialogMessageW(window, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+
+  // Re-enable the owner first, so that it gets the activation back.
+  if (ownerWasEnabled) EnableWindow(owner, TRUE);
+  if (window) DestroyWindow(window);
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  return transfer.succeeded && !transfer.cancelled;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+int __stdcall QVIsConnected(void) {
+  DWORD how = 0;
+  return InternetGetConnectedState(&how, 0) ? 1 : 0;
+}
+
+int __stdcall QVClearFiles(void) {
+  g_queue.clear();
+  return 1;
+}
+
+int __stdcall QVAddFile(const char* source, const char* localPath) {
+  if (!source || !localPath) return 0;
+  try {
+    g_queue.push_back(QueuedFile{source, localPath});
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int __stdcall QVSetOption(const char* name, const char* value) {
+  if (!name) return 0;
+  if (Lower(name) == "hidden") g_hidden = value && std::string(value) == "1";
+  return 1;
+}
+
+int __stdcall QVDownloadFiles(HWND owner) {
+  try {
+    for (const QueuedFile& file : g_queue)
+      if (!IsAllowedTransferAddress(file.source)) return 0;
+    if (g_queue.empty()) return 1;
+    Transfer transfer;
+    transfer.files = g_queue;
+    if (g_hidden) {
+      RunTransfer(transfer);
+      return transfer.succeeded ? 1 : 0;
+    }
+    return TransferWithProgress(owner, transfer) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_instance = instance;
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
