@@ -1,0 +1,23 @@
+// CDlgAbout: the About box, a painted picture (524 x 373) with one button
+// that closes it.
+#pragma once
+#include <windows.h>
+
+#include "panel/controls/hover_button.h"
+#include "ui/window.h"
+
+class CDlgAbout : public ui::Dialog {
+ public:
+  CDlgAbout();
+
+  static constexpr int kWidth = 524;
+  static constexpr int kHeight = 373;
+
+ protected:
+  BOOL OnInitDialog() override;
+  bool OnPaint() override;
+  HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind) override;
+
+ private:
+  CHoverButton m_closeButton;
+};

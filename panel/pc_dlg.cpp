@@ -1,0 +1,340 @@
+#include "panel/pc_dlg.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <string>
+
+#include "panel/countdown.h"
+#include "panel/dlg_about.h"
+#include "panel/panel_globals.h"
+#include "panel/skin.h"
+#include "resources/resource_tw.h"
+#include "resources/version.h"
+#include "ui/gdi.h"
+#include "ui/mem_dc.h"
+
+namespace {
+
+enum Timer : UINT_PTR { kCentreTimer = 1, kCountdownTimer = 2, kStartPageTimer = 4 };
+
+const wchar_t kWindowTitle[] = L"" TW_PRODUCT_NAME;
+const wchar_t kAutoCloseTip[] =
+    L"Tidewarden Monitor closes automatically after sometime to save resources. You may uncheck it to have monitor "
+    L"running all time and have detailed analysis.";
+
+// The commands that StartPage 1..7 stands for.
+constexpr UINT kStartCommands[] = {ID_PAGE_OPTIMIZE, ID_PAGE_SETTINGS, ID_PAGE_FURLEX, ID_PAGE_DATA_SAFE,
+                                   ID_PAGE_ADVANCED, ID_PAGE_TUNING,   ID_ABOUT};
+
+// The main window's font: made once per run from the dialog font.
+HFONT MainFont() {
+  static HFONT font = [] {
+    LOGFONTW description = g_dialogFont;
+    lstrcpynW(description.lfFaceName, L"Tahoma", LF_FACESIZE);
+    return CreateFontIndirectW(&description);
+  }();
+  return font;
+}
+
+BOOL CALLBACK SetFontOnChild(HWND window, LPARAM font) {
+  SendMessageW(window, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+  return TRUE;
+}
+
+bool IsEnterKey(const MSG* message) {
+  if (!message || message->wParam != VK_RETURN) return false;
+  return message->message == WM_KEYDOWN || message->message == WM_KEYUP || message->message == WM_CHAR;
+}
+
+}  // namespace
+
+CPcDlg::CPcDlg()
+    : ui::Dialog(IDD_MAIN),
+      m_pages{{ID_PAGE_STATUS, &m_statusPage, &m_statusButton},       {ID_PAGE_OPTIMIZE, &m_optimizePage, &m_optimizeButton},
+              {ID_PAGE_SETTINGS, &m_settingsPage, &m_settingsButton}, {ID_PAGE_FURLEX, &m_furlexPage, &m_furlexButton},
+              {ID_PAGE_DATA_SAFE, &m_dataSafePage, &m_dataSafeButton}, {ID_PAGE_ADVANCED, &m_advancedPage, &m_advancedButton},
+              {ID_PAGE_TUNING, &m_tuningPage, &m_tuningButton}} {
+  m_icon = LoadIconW(ui::Instance(), MAKEINTRESOURCEW(IDI_MAIN));
+}
+
+bool CPcDlg::PreTranslateMessage(MSG* message) {
+  m_toolTip.RelayEvent(message);
+  return false;
+}
+
+void CPcDlg::OnCreate() {
+  // One pixel larger than the final size: the round region is cut from this
+  // rectangle before initialisation settles the window at 750 x 550.
+  MoveWindow(m_hwnd, 0, 0, kWidth + 1, kHeight + 1, TRUE);
+  RECT rect;
+  GetWindowRect(m_hwnd, &rect);
+  ui::Region region(CreateRoundRectRgn(0, 0, rect.right - rect.left, rect.bottom - rect.top, 5, 5));
+  if (region && SetWindowRgn(m_hwnd, region.Get(), TRUE)) region.Release();
+}
+
+BOOL CPcDlg::OnInitDialog() {
+  MoveWindow(m_hwnd, 0, 0, kWidth, kHeight, TRUE);
+  skin::PlaceDlgItem(m_hwnd, IDC_AUTO_CLOSE, 125, 323, 290, 11);
+  m_toolTip.Create(m_hwnd);
+  ui::CenterOnScreen(m_hwnd);
+  g_mainWindow = this;
+
+  wchar_t aboutItem[64] = L"";
+  LoadStringW(ui::Instance(), IDS_ABOUTBOX, aboutItem, 64);
+  if (aboutItem[0]) {
+    if (HMENU systemMenu = GetSystemMenu(m_hwnd, FALSE)) {
+      AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutItem);
+    }
+  }
+
+  SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+  SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+  SetWindowTextW(m_hwnd, kWindowTitle);
+
+  CreatePages();
+
+  SetTimer(m_hwnd, kCentreTimer, 128, nullptr);
+  SetTimer(m_hwnd, kCountdownTimer, 1024, nullptr);
+  BringWindowToTop(m_hwnd);
+
+  AutoClose = 1;
+  g_autoCloseCounter = 0;
+  CheckDlgButton(m_hwnd, IDC_AUTO_CLOSE, BST_CHECKED);
+
+  m_toolTip.AddTool(GetDlgItem(m_hwnd, IDC_AUTO_CLOSE), kAutoCloseTip);
+  m_toolTip.SetMaxTipWidth(216);
+
+  CreateButtons();
+
+  FillDialogFont();
+  m_toolTip.SetFont(g_dialogFont, true);
+
+  m_currentPage = &m_statusPage;
+  ShowWindow(m_statusPage.Handle(), SW_HIDE);
+  ShowWindow(m_statusPage.Handle(), SW_SHOW);
+  m_statusButton.Selected = 1;
+
+  EnumChildWindows(m_hwnd, SetFontOnChild, reinterpret_cast<LPARAM>(MainFont()));
+  m_tuningPage.ApplyDescriptionFont();
+
+  SetTimer(m_hwnd, kStartPageTimer, 256, nullptr);
+  return TRUE;
+}
+
+void CPcDlg::CreatePages() {
+  // In this order; the mode page learns the main window right after it exists.
+  ui::Dialog* const order[] = {&m_statusPage, &m_optimizePage, &m_settingsPage, &m_furlexPage,
+                               &m_dataSafePage, &m_advancedPage, &m_tuningPage};
+  for (ui::Dialog* page : order) {
+    if (!page->Create(m_hwnd)) continue;
+    // The template number doubles as the page's control id, so that each page
+    // can be told apart among the main window's children.
+    SetWindowLongPtrW(page->Handle(), GWLP_ID, static_cast<LONG_PTR>(page->TemplateId()));
+    MoveWindow(page->Handle(), 166, 102, 582, 420, TRUE);
+    if (page == &m_settingsPage) m_settingsPage.SetMainWindow(m_hwnd, this);
+  }
+}
+
+void CPcDlg::CreateButtons() {
+  struct Placement {
+    CHoverButton* button;
+    UINT command;
+    UINT bitmap;
+    int x, y, width, height;
+  };
+  const Placement created[] = {
+      {&m_statusButton, ID_PAGE_STATUS, IDB_BUTTON_STATUS, 2, 110, 163, 27},
+      {&m_optimizeButton, ID_PAGE_OPTIMIZE, IDB_BUTTON_OPTIMIZE, 2, 145, 163, 27},
+      {&m_settingsButton, ID_PAGE_SETTINGS, IDB_BUTTON_SETTINGS, 2, 180, 163, 27},
+      {&m_advancedButton, ID_PAGE_ADVANCED, IDB_BUTTON_ADVANCED, 2, 215, 163, 27},
+      {&m_dataSafeButton, ID_PAGE_DATA_SAFE, IDB_BUTTON_DATA_SAFE, 2, 250, 163, 27},
+      {&m_furlexButton, ID_PAGE_FURLEX, IDB_BUTTON_FURLEX, 2, 285, 163, 27},
+      {&m_tuningButton, ID_PAGE_TUNING, IDB_BUTTON_TUNING, 2, 320, 163, 27},
+      {&m_updateButton, ID_UPDATE, IDB_BUTTON_UPDATE, 2, 355, 163, 27},
+      {&m_aboutButton, ID_ABOUT, IDB_BUTTON_ABOUT, 645, 80, 40, 21},
+  };
+  for (const Placement& p : created) {
+    if (!p.button->CreateButton(m_hwnd, p.command)) continue;
+    p.button->LoadBitmap(p.bitmap);
+    MoveWindow(p.button->Handle(), p.x, p.y, p.width, p.height, TRUE);
+  }
+  if (m_helpButton.AttachDlgItem(m_hwnd, IDC_HELP_BUTTON)) {
+    m_helpButton.LoadBitmap(IDB_BUTTON_HELP);
+    MoveWindow(m_helpButton.Handle(), 700, 80, 40, 21, TRUE);
+  }
+  if (m_closeButton.CreateButton(m_hwnd, ID_CLOSE)) {
+    m_closeButton.LoadBitmap(IDB_BUTTON_CLOSE);
+    MoveWindow(m_closeButton.Handle(), 690, 2, 55, 20, TRUE);
+  }
+}
+
+const CPcDlg::PageEntry* CPcDlg::FindPage(UINT command) const {
+  for (const PageEntry& entry : m_pages)
+    if (entry.command == command) return &entry;
+  return nullptr;
+}
+
+void CPcDlg::ShowPage(UINT command) {
+  const PageEntry* chosen = FindPage(command);
+  if (!chosen) return;
+  for (const PageEntry& entry : m_pages) {
+    entry.button->Selected = 0;
+    if (entry.button->Handle()) InvalidateRect(entry.button->Handle(), nullptr, TRUE);
+  }
+  chosen->button->Selected = 1;
+  g_autoCloseCounter = 0;
+  if (m_currentPage && chosen->page->Handle() == m_currentPage->Handle()) return;
+  if (m_currentPage) ShowWindow(m_currentPage->Handle(), SW_HIDE);
+  ShowWindow(chosen->page->Handle(), SW_SHOW);
+  m_currentPage = chosen->page;
+}
+
+bool CPcDlg::OnCommand(WORD id, WORD code, HWND) {
+  if (code != BN_CLICKED) return false;
+  if (FindPage(id)) {
+    ShowPage(id);
+    return true;
+  }
+  switch (id) {
+    case ID_ABOUT:
+      RunAboutBox();
+      return true;
+    case ID_CLOSE:
+      OnOK();
+      return true;
+    case ID_UPDATE:
+      // The update check runs without the countdown for the rest of the run.
+      AutoClose = 0;
+      KillTimer(m_hwnd, kCountdownTimer);
+      return true;
+    case IDC_AUTO_CLOSE:
+      AutoClose = !AutoClose;
+      ShowWindow(GetDlgItem(m_hwnd, IDC_AUTO_CLOSE), SW_HIDE);
+      return true;
+    case IDC_HELP_BUTTON:
+      OpenHelp();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CPcDlg::OnOK() {
+  // Enter never closes the window: neither while the key is down nor when the
+  // command comes from an Enter key message, however briefly the key was held.
+  if (GetAsyncKeyState(VK_RETURN) != 0) return;
+  if (IsEnterKey(ui::CurrentMessage())) return;
+  EndDialog(IDOK);
+}
+
+void CPcDlg::RunAboutBox() {
+  const int remembered = AutoClose;
+  AutoClose = 0;
+  CDlgAbout about;
+  about.DoModal(m_hwnd);
+  AutoClose = remembered;
+  if (AboutOnly) {
+    PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+    PostQuitMessage(0);
+  }
+}
+
+void CPcDlg::OpenHelp() {
+  const std::wstring file = ProgramDirectory() + L"tidewarden.chm";
+  ShellExecuteW(m_hwnd, L"open", file.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+}
+
+void CPcDlg::CountDown() {
+  if (!AutoClose) {
+    KillTimer(m_hwnd, kCountdownTimer);
+    ShowWindow(GetDlgItem(m_hwnd, IDC_AUTO_CLOSE), SW_HIDE);
+    return;
+  }
+  const CountdownTick tick = AdvanceCountdown(g_autoCloseCounter);
+  if (tick.quit) {
+    PostQuitMessage(0);
+    return;
+  }
+  SetDlgItemTextW(m_hwnd, IDC_AUTO_CLOSE, CountdownText(tick.secondsLeft).c_str());
+}
+
+void CPcDlg::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case kCentreTimer:
+      KillTimer(m_hwnd, kCentreTimer);
+      ui::CenterOnScreen(m_hwnd);
+      BringWindowToTop(m_hwnd);
+      break;
+    case kCountdownTimer:
+      CountDown();
+      break;
+    case kStartPageTimer:
+      KillTimer(m_hwnd, kStartPageTimer);
+      if (StartPage >= 1 && StartPage <= 7)
+        PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(kStartCommands[StartPage - 1], BN_CLICKED), 0);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CPcDlg::OnPaint() {
+  ui::PaintDc paint(m_hwnd);
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  CMemDC dc(paint.Get(), &client);
+  const int width = client.right;
+  const int height = client.bottom;
+
+  skin::DrawBitmap(dc, IDB_TITLE_LEFT, 0, 0, 5, 22);
+  skin::DrawBitmapRepeated(dc, IDB_TITLE_MIDDLE, 5, 0, 5, 22, width - 5, 1, 0);
+  skin::DrawBitmap(dc, IDB_TITLE_RIGHT, width - 5, 0, 5, 22);
+  skin::DrawBitmap(dc, IDB_BANNER, 0, 22, 750, 80);
+  skin::DrawBitmap(dc, IDB_NAVIGATION, 0, 102, 166, 448);
+  skin::DrawBitmap(dc, IDB_PAGE_BOTTOM, 166, height - 6, 584, 6);
+  skin::DrawBitmapRepeated(dc, IDB_PAGE_RIGHT_EDGE, width - 2, 102, 2, 1, height - 7 - 102 + 1, 0, 1);
+  skin::DrawBitmap(dc, IDB_PAGE_BACKGROUND, 166, 102, 582, 443);
+
+  ui::SelectGuard font(dc, skin::Get().small);
+  SetTextColor(dc, RGB(220, 220, 220));
+  SetBkColor(dc, RGB(27, 35, 43));
+  SetBkMode(dc, OPAQUE);
+  RECT title{5, 4, 500, 25};
+  DrawTextW(dc, L"An intellisense performance boost for Windows", -1, &title, 0);
+  return true;
+}
+
+HBRUSH CPcDlg::OnCtlColor(HDC dc, HWND control, UINT kind) {
+  if (kind == CTLCOLOR_DLG) return nullptr;
+  SetTextColor(dc, skin::kMainTextColour);
+  SetBkMode(dc, TRANSPARENT);
+  return control == GetDlgItem(m_hwnd, IDC_AUTO_CLOSE) ? skin::Get().mainBrush : skin::Get().hollowBrush;
+}
+
+bool CPcDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == IDM_ABOUTBOX) PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_ABOUT, BN_CLICKED), 0);
+      return false;
+    case WM_QUERYDRAGICON:
+      result = reinterpret_cast<LRESULT>(m_icon);
+      return true;
+    case WM_LBUTTONDOWN: {
+      // Drag the window from any free spot: the system moves it as if its
+      // (missing) caption had been grabbed where the button went down. The
+      // caption message carries screen coordinates.
+      POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(m_hwnd, &point);
+      PostMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+      return false;
+    }
+    case WM_HELP:
+      OpenHelp();
+      result = TRUE;
+      return true;
+    default:
+      return false;
+  }
+}
