@@ -181,12 +181,14 @@ int ItemText(const wchar_t* title, int id) {
 
 int RunMemoryCommand(int argc, wchar_t** argv);   // driver_memory.cpp
 int RunServiceCommand(int argc, wchar_t** argv);  // driver_service.cpp
+int RunPanelCommand(int argc, wchar_t** argv);    // driver_panel.cpp
 int RunTrayCommand(int argc, wchar_t** argv);     // driver_tray.cpp
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
   if (int rc = RunMemoryCommand(argc, argv); rc >= 0) return rc;
   if (int rc = RunServiceCommand(argc, argv); rc >= 0) return rc;
+  if (int rc = RunPanelCommand(argc, argv); rc >= 0) return rc;
   if (int rc = RunTrayCommand(argc, argv); rc >= 0) return rc;
   std::wstring command = argv[1];
   if (command == L"memory") return Memory();
