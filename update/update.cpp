@@ -99,7 +99,7 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
   if (source.empty() || localPath.empty()) return false;
 
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
+                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
   WebAddress address;
   if (ParseWebAddress(file.source, &address) && address.scheme == "https") flags |= INTERNET_FLAG_SECURE;
   InternetHandle request(InternetOpenUrlW(session, source.c_str(), nullptr, 0, flags, 0));

@@ -1,0 +1,372 @@
+# The update library and the control panel's update check, run by the update
+# driver (which imports update.dll as tw does and carries tw's version) against
+# a loopback web server (python3's http.server on 127.0.0.1) that each case
+# starts and stops. The setup program offered is a small stand-in that records
+# how it was started; it is signed with a test key made here, whose public half
+# goes into the UpdatePublicKey setting.
+
+UPD_CAPTION_NO_NEW="No new update is available"
+UPD_CAPTION_NOT_NOW="No update is available now"
+UPD_QUESTION="A New Update is available.<>Do you wish to download and install update now ?"
+UPD_REFUSED="The downloaded update could not be verified as a Quenvolt release.<>It has been deleted and was not run."
+UPD_EXPORTS="_QVAddFile@8 _QVClearFiles@0 _QVDownloadFiles@4 _QVIsConnected@0 _QVSetOption@8"
+
+upd() { tw_wine twupdriver "$@"; }
+
+# Export names of a DLL, sorted, on one line.
+dll_exports() {  # objdump dll
+  "$1" -p "$2" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/\[/ && !/Table/ { print $NF }' | sort |
+    tr '\n' ' ' | sed 's/ $//'
+}
+
+# Names a program imports from update.dll, sorted, on one line.
+update_imports() {  # objdump exe
+  "$1" -p "$2" | awk '/DLL Name:/ { inside = (tolower($3) == "update.dll"); next }
+                     inside && /^\t *[0-9a-f]+\t/ { print $3 } inside && /^$/ { inside = 0 }' | sort | tr '\n' ' ' |
+    sed 's/ $//'
+}
+
+# The test key pair, made once per build directory.
+update_test_key() {
+  UPD_KEYS="$TW_ARTIFACTS/update-keys"
+  if [ ! -s "$UPD_KEYS/public.b64" ]; then
+    mkdir -p "$UPD_KEYS"
+    openssl genrsa -out "$UPD_KEYS/private.pem" 2048 2>/dev/null
+    openssl rsa -in "$UPD_KEYS/private.pem" -pubout -outform DER 2>/dev/null | base64 -w0 >"$UPD_KEYS/public.b64"
+  fi
+}
+
+sign_file() {  # file → base64 signature
+  openssl dgst -sha256 -sign "$UPD_KEYS/private.pem" "$1" | base64 -w0
+}
+
+# Serves $UPD_ROOT on a free loopback port (chosen by the server) for at most
+# two minutes; the server announces its port once it listens.
+update_server_start() {
+  : >"$UPD_WORK/server.log"
+  timeout 120 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$UPD_ROOT" >>"$UPD_WORK/server.log" 2>&1 &
+  UPD_SERVER_PID=$!
+  local i
+  for i in $(seq 1 200); do
+    UPD_PORT=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$UPD_WORK/server.log")
+    [ -n "$UPD_PORT" ] && return 0
+    kill -0 "$UPD_SERVER_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$UPD_WORK/server.log"
+  fail "the loopback web server did not start"
+}
+
+update_server_stop() {
+  if [ -n "${UPD_SERVER_PID:-}" ]; then
+    kill "$UPD_SERVER_PID" 2>/dev/null || true
+    wait "$UPD_SERVER_PID" 2>/dev/null || true
+    UPD_SERVER_PID=""
+  fi
+}
+
+# Every case: a fresh work folder and server root, the stand-in setup and its
+# signature, the server running, the settings pointing at it, no data folder.
+update_case_begin() {
+  UPD_WORK="$TW_ARTIFACTS/update/${FUNCNAME[1]}"
+  UPD_ROOT="$UPD_WORK/root"
+  rm -rf "$UPD_WORK"
+  mkdir -p "$UPD_ROOT/tidewarden" "$UPD_ROOT/files"
+  UPD_SERVER_PID=""
+  UPD_CHECK_PID=""
+  UPD_PT_WAS=$(reg_value "$TW_SETTINGS_KEY" PT || true)
+  trap update_case_end EXIT
+  update_test_key
+  cp "$(tw_exe twtestsetup)" "$UPD_ROOT/files/twtestsetup.exe"
+  UPD_SIGNATURE=$(sign_file "$UPD_ROOT/files/twtestsetup.exe")
+  update_server_start
+  UPD_URL="http://127.0.0.1:$UPD_PORT"
+  wine reg add "$TW_SETTINGS_KEY" /v UpdateServer /t REG_SZ /d "$UPD_URL" /f >/dev/null
+  wine reg add "$TW_SETTINGS_KEY" /v UpdatePublicKey /t REG_SZ /d "$(cat "$UPD_KEYS/public.b64")" /f >/dev/null
+  UPD_DATA=$(winepath -u "$(upd data-folder | field data_folder)")
+  rm -rf "$UPD_DATA"
+  UPD_OWN=$(driver version "$(winepath -w "$(tw_exe twupdriver)")" | field FileVersion | tr -d ' ' | tr , .)
+  [ -n "$UPD_OWN" ] || fail "the driver has no FileVersion"
+}
+
+update_case_end() {
+  if [ -n "${UPD_CHECK_PID:-}" ] && kill -0 "$UPD_CHECK_PID" 2>/dev/null; then
+    kill "$UPD_CHECK_PID" 2>/dev/null || true
+    wait "$UPD_CHECK_PID" 2>/dev/null || true
+  fi
+  update_server_stop
+  wine reg delete "$TW_SETTINGS_KEY" /v UpdateServer /f >/dev/null 2>&1 || true
+  wine reg delete "$TW_SETTINGS_KEY" /v UpdatePublicKey /f >/dev/null 2>&1 || true
+  [ -n "${UPD_PT_WAS:-}" ] || wine reg delete "$TW_SETTINGS_KEY" /v PT /f >/dev/null 2>&1 || true
+}
+
+# The version one above the driver's own (last part plus one).
+newer_version() { awk -F. '{ printf "%d.%d.%d.%d\n", $1, $2, $3, $4 + 1 }' <<<"$UPD_OWN"; }
+
+describe_release() {  # version [address] [signature]
+  printf '[CURRENTVERSION]\r\nPROGRAM_VERSION=%s\r\nPROGRAM_URL=%s\r\nPROGRAM_SIGNATURE=%s\r\n' \
+    "$1" "${2:-$UPD_URL/files/twtestsetup.exe}" "${3-$UPD_SIGNATURE}" >"$UPD_ROOT/tidewarden/update.asp"
+}
+
+# Starts the update check in the background; its output goes to check.out.
+check_start() {  # [--twice]
+  wine "$(tw_exe twupdriver)" check "$@" >"$UPD_WORK/check.raw" 2>&1 &
+  UPD_CHECK_PID=$!
+}
+
+# Waits for the check to end (at most 60 s): its exit code in UPD_CHECK_RC, its
+# output in check.out.
+check_wait() {
+  local i
+  for i in $(seq 1 600); do
+    kill -0 "$UPD_CHECK_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$UPD_CHECK_PID" 2>/dev/null && fail "the update check did not end"
+  UPD_CHECK_RC=0
+  wait "$UPD_CHECK_PID" || UPD_CHECK_RC=$?
+  UPD_CHECK_PID=""
+  tr -d '\r' <"$UPD_WORK/check.raw" >"$UPD_WORK/check.out"
+}
+
+check_output() { cat "$UPD_WORK/check.out"; }
+
+box_text() { upd box-text | field text; }
+box_press() { upd box-press "$1" || fail "the message box did not close on button $1"; }
+requests() { grep -c "\"GET $1" "$UPD_WORK/server.log" || true; }
+
+test_update_library_exports_the_decorated_names() {
+  local build objdump
+  for build in "$TW_PRODUCT_BUILD:i686-w64-mingw32-objdump" "$TW_WINDOWS_BUILD:$TW_WINE_TRIPLE-objdump"; do
+    objdump=${build#*:}
+    build=${build%%:*}
+    expect_eq "$(dll_exports "$objdump" "$build/update.dll")" "$UPD_EXPORTS" "exports of $build/update.dll"
+    expect_eq "$(update_imports "$objdump" "$build/tests/e2e/twupdriver.exe")" "$UPD_EXPORTS" \
+      "what a client in $build imports from update.dll"
+    local dll
+    for dll in $("$objdump" -p "$build/update.dll" | awk '/DLL Name/ { print tolower($3) }'); do
+      case $dll in
+        kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | wininet.dll | msvcrt.dll | advapi32.dll) ;;
+        *) fail "update.dll imports $dll, which Windows does not ship" ;;
+      esac
+    done
+  done
+  [ "$(i686-w64-mingw32-objdump -f "$TW_PRODUCT_BUILD/update.dll" | awk '/file format/ { print $4 }')" = pei-i386 ] ||
+    fail "the product's update.dll is not 32-bit"
+
+  local found
+  found=$(upd exports "$(winepath -w "$TW_WINDOWS_BUILD/update.dll")")
+  echo "$found"
+  local name
+  for name in $UPD_EXPORTS; do expect_eq "$(field "$name" <<<"$found")" 1 "GetProcAddress $name"; done
+}
+
+test_update_library_fetches_queued_files_over_loopback_http() {
+  update_case_begin
+  head -c 3000000 /dev/urandom >"$UPD_ROOT/files/large.bin"
+  echo "second file" >"$UPD_ROOT/files/small.txt"
+  local c_drive out
+  c_drive=$(winepath -u 'C:\')
+  rm -f "$c_drive/tw-large.bin" "$c_drive/tw-small.txt"
+
+  out=$(upd fetch --hidden "$UPD_URL/files/large.bin" 'C:\tw-large.bin' "$UPD_URL/files/small.txt" 'C:\tw-small.txt')
+  echo "$out"
+  expect_eq "$(field result <<<"$out")" 1 "both files fetched"
+  expect_eq "$(field progress_window <<<"$out")" 0 "no progress window with hidden = 1"
+  cmp "$UPD_ROOT/files/large.bin" "$c_drive/tw-large.bin" || fail "the large file arrived changed"
+  cmp "$UPD_ROOT/files/small.txt" "$c_drive/tw-small.txt" || fail "the small file arrived changed"
+  rm -f "$c_drive/tw-large.bin" "$c_drive/tw-small.txt"
+
+  out=$(upd fetch "$UPD_URL/files/large.bin" 'C:\tw-large.bin')
+  echo "$out"
+  expect_eq "$(field result <<<"$out")" 1 "fetched with the progress window"
+  expect_eq "$(field progress_window <<<"$out")" 1 "a progress window with hidden = 0"
+  expect_eq "$(field progress_visible <<<"$out")" 1 "the progress window shown"
+  expect_eq "$(field owner_disabled_meanwhile <<<"$out")" 1 "the owner disabled while the window is up"
+  expect_eq "$(field owner_enabled_after <<<"$out")" 1 "the owner enabled again"
+  expect_eq "$(field progress_gone_after <<<"$out")" 1 "the progress window gone"
+  cmp "$UPD_ROOT/files/large.bin" "$c_drive/tw-large.bin" || fail "the file arrived changed"
+  rm -f "$c_drive/tw-large.bin"
+
+  # A cleared list forgets what was queued before.
+  out=$(upd fetch --hidden --clear-first "$UPD_URL/files/missing.bin" "$UPD_URL/files/small.txt" 'C:\tw-small.txt')
+  expect_eq "$(field result <<<"$out")" 1 "only the file queued after clearing is fetched"
+  expect_eq "$(requests /files/missing.bin)" 0 "requests for the cleared file"
+  rm -f "$c_drive/tw-small.txt"
+}
+
+test_update_library_refuses_failed_and_unsafe_transfers() {
+  update_case_begin
+  head -c 40000000 /dev/urandom >"$UPD_ROOT/files/large.bin"
+  echo "present" >"$UPD_ROOT/files/small.txt"
+  local c_drive out
+  c_drive=$(winepath -u 'C:\')
+  local row url what
+  # A 404 page, plain http to another host, a user name that makes another host
+  # look like loopback.
+  for row in "$UPD_URL/files/missing.bin|a 404 answer" \
+    "http://updates.example.invalid/files/small.txt|plain http to another host" \
+    "http://127.0.0.1@updates.example.invalid/files/small.txt|a user name before the host" \
+    "https://user@127.0.0.1:$UPD_PORT/files/small.txt|a user name with https"; do
+    url=${row%%|*}
+    what=${row#*|}
+    rm -f "$c_drive/tw-refused.bin"
+    out=$(upd fetch --hidden "$url" 'C:\tw-refused.bin')
+    expect_eq "$(field result <<<"$out")" 0 "$what"
+    [ ! -e "$c_drive/tw-refused.bin" ] || fail "$what left a file behind"
+  done
+
+  out=$(upd fetch --hidden "$UPD_URL/files/small.txt" 'C:\tw-first.txt' "$UPD_URL/files/missing.bin" 'C:\tw-second.bin')
+  expect_eq "$(field result <<<"$out")" 0 "one of two files missing"
+  [ ! -e "$c_drive/tw-second.bin" ] || fail "the missing file left a file behind"
+  rm -f "$c_drive/tw-first.txt"
+
+  # Cancel in the progress window: nothing is left of the partial file.
+  out=$(upd fetch --cancel "$UPD_URL/files/large.bin" 'C:\tw-cancelled.bin')
+  echo "$out"
+  expect_eq "$(field progress_window <<<"$out")" 1 "the progress window to cancel in"
+  expect_eq "$(field result <<<"$out")" 0 "a cancelled download"
+  expect_eq "$(field owner_enabled_after <<<"$out")" 1 "the owner enabled again after cancelling"
+  [ ! -e "$c_drive/tw-cancelled.bin" ] || fail "the cancelled download left a file behind"
+
+  # Nobody listening any more.
+  update_server_stop
+  out=$(upd fetch --hidden "$UPD_URL/files/small.txt" 'C:\tw-refused.bin')
+  expect_eq "$(field result <<<"$out")" 0 "a closed port"
+  [ ! -e "$c_drive/tw-refused.bin" ] || fail "a closed port left a file behind"
+}
+
+test_update_check_same_release_says_no_new_update_and_a_second_press_does_nothing() {
+  update_case_begin
+  [ -n "$UPD_PT_WAS" ] || wine reg add "$TW_SETTINGS_KEY" /v PT /t REG_SZ /d OEM-E2E /f >/dev/null
+  describe_release "$UPD_OWN"
+  check_start --twice
+  expect_eq "$(box_text)" "$UPD_CAPTION_NO_NEW" "message for the same release"
+  box_press 1
+  local out
+  check_wait
+  out=$(check_output)
+  echo "$out"
+  [ -n "$(field press_2_returned_after_ms <<<"$out")" ] || fail "the second press showed something: $out"
+  [ "$(field press_2_returned_after_ms <<<"$out")" -lt 1000 ] || fail "the second press took its time: $out"
+  expect_eq "$(requests /tidewarden/update.asp)" 1 "requests for the description (two presses)"
+  local tag=${UPD_PT_WAS#REG_SZ }
+  [ -n "$UPD_PT_WAS" ] || tag=OEM-E2E
+  expect_eq "$(requests "/tidewarden/update.asp?pt=$tag ")" 1 "the endpoint carries the product tag"
+  [ -f "$UPD_DATA/twupdate.ini" ] || fail "the description was not kept in the data folder"
+  [ -z "$(ls "$UPD_DATA" | grep -v '^twupdate.ini$')" ] || fail "unexpected files: $(ls "$UPD_DATA")"
+
+  # Older releases are not newer either.
+  describe_release "0.9.9.9"
+  check_start
+  expect_eq "$(box_text)" "$UPD_CAPTION_NO_NEW" "message for an older release"
+  box_press 1
+  check_wait
+}
+
+test_update_check_newer_release_is_downloaded_verified_and_run() {
+  update_case_begin
+  describe_release "$(newer_version)"
+  check_start
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  box_press 6
+  local out
+  check_wait
+  out=$(check_output)
+  echo "$out"
+  expect_eq "$UPD_CHECK_RC" 0 "exit code of the program that ran the setup"
+  [ -z "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the program went on after starting the setup: $out"
+
+  local i
+  for i in $(seq 1 100); do
+    [ -f "$UPD_DATA/setup-ran.txt" ] && break
+    sleep 0.1
+  done
+  [ -f "$UPD_DATA/setup-ran.txt" ] || fail "the setup program did not run"
+  expect_eq "$(tr -d '\r' <"$UPD_DATA/setup-ran.txt")" "/verysilent" "the setup's arguments"
+  local dated="productSetup_Setup_$(date +%-m_%-d_%Y).exe"
+  cmp "$UPD_ROOT/files/twtestsetup.exe" "$UPD_DATA/$dated" || fail "no verified copy at $dated: $(ls "$UPD_DATA")"
+  [ ! -e "$UPD_DATA/twupdate.tmp" ] || fail "the temporary download was left behind"
+  expect_eq "$(requests /files/twtestsetup.exe)" 1 "downloads of the setup"
+}
+
+test_update_check_refuses_a_tampered_or_unsigned_setup() {
+  update_case_begin
+  # The server holds a changed file under the signature of the real one.
+  printf 'tampered' >>"$UPD_ROOT/files/twtestsetup.exe"
+  local row signature what
+  for row in "$UPD_SIGNATURE|a tampered setup" "|an unsigned setup"; do
+    signature=${row%%|*}
+    what=${row#*|}
+    describe_release "$(newer_version)" "" "$signature"
+    check_start
+    expect_eq "$(box_text)" "$UPD_QUESTION" "the question ($what)"
+    box_press 6
+    expect_eq "$(box_text)" "$UPD_REFUSED" "the refusal ($what)"
+    box_press 1
+    local out
+    check_wait
+  out=$(check_output)
+  echo "$out"
+    [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back ($what): $out"
+    sleep 0.5
+    [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "the setup ran ($what)"
+    [ -z "$(ls "$UPD_DATA" | grep -E '^productSetup_|^twupdate.tmp$')" ] || fail "a download was kept ($what): $(ls "$UPD_DATA")"
+  done
+}
+
+test_update_check_with_the_server_down_says_no_update_now() {
+  update_case_begin
+  describe_release "$(newer_version)"
+  update_server_stop
+  check_start --twice
+  expect_eq "$(box_text)" "$UPD_CAPTION_NOT_NOW" "message with the server down"
+  box_press 1
+  local out
+  check_wait
+  out=$(check_output)
+  echo "$out"
+  [ -n "$(field press_2_returned_after_ms <<<"$out")" ] || fail "the second press showed something: $out"
+  [ ! -e "$UPD_DATA/twupdate.ini" ] || fail "a description appeared without a server"
+}
+
+test_update_check_answered_no_downloads_nothing() {
+  update_case_begin
+  describe_release "$(newer_version)"
+  check_start
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  box_press 7
+  local out
+  check_wait
+  out=$(check_output)
+  echo "$out"
+  [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back: $out"
+  expect_eq "$(requests /files/)" 0 "downloads after answering No"
+  [ -z "$(ls "$UPD_DATA" | grep -v '^twupdate.ini$')" ] || fail "unexpected files: $(ls "$UPD_DATA")"
+}
+
+test_update_check_never_uses_plain_http_to_another_host() {
+  update_case_begin
+  # The update server setting names plain http on another host: nothing is fetched.
+  wine reg add "$TW_SETTINGS_KEY" /v UpdateServer /t REG_SZ /d "http://updates.example.invalid" /f >/dev/null
+  describe_release "$(newer_version)"
+  check_start
+  expect_eq "$(box_text)" "$UPD_CAPTION_NOT_NOW" "message for a plain-http update server"
+  box_press 1
+  check_wait
+
+  # A description that offers the setup over plain http from another host:
+  # the download is refused and nothing runs.
+  wine reg add "$TW_SETTINGS_KEY" /v UpdateServer /t REG_SZ /d "$UPD_URL" /f >/dev/null
+  describe_release "$(newer_version)" "http://updates.example.invalid/files/twtestsetup.exe"
+  check_start
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  box_press 6
+  local out
+  check_wait
+  out=$(check_output)
+  echo "$out"
+  [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back: $out"
+  [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "a setup ran"
+  [ -z "$(ls "$UPD_DATA" | grep -v '^twupdate.ini$')" ] || fail "unexpected files: $(ls "$UPD_DATA")"
+}
