@@ -46,6 +46,10 @@ wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
 wait
 
 echo
+# The tray monitor needs a display; it ends this run's Wine processes first.
+bash bench/tray_cpu.sh
+
+echo
 echo "== executable sizes (32-bit programs)"
 for program in twsrv twtray tw; do
   printf '%-10s %10d bytes\n' "$program.exe" "$(stat -c %s "$BUILD_ROOT/win32/$program.exe")"
