@@ -12,6 +12,7 @@
 #include "panel/command_line.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_dlg.h"
+#include "panel/setup_dlg.h"
 #include "panel/skin.h"
 #include "panel/update_endpoint.h"
 #include "platform/rights.h"
@@ -84,9 +85,8 @@ std::wstring ModulePath() {
   }
 }
 
-// The service setup dialog (install or remove mode) is not part of this program
-// yet: start-up goes on as it does after a failed installation.
-void RunServiceSetup(bool /*install*/) {}
+// The service setup dialog in install or remove mode.
+void RunServiceSetup(bool install) { RunSetupDialog(install ? SetupMode::Install : SetupMode::Remove); }
 
 }  // namespace
 

@@ -110,3 +110,7 @@
 
 /* About box */
 #define IDB_ABOUT_BACKGROUND 326
+
+/* Service setup dialog */
+#define IDD_SETUP 211
+#define IDC_SETUP_LIST 1111

@@ -1,0 +1,172 @@
+#include "panel/setup_dlg.h"
+
+#include <commdlg.h>
+
+#include "panel/panel_globals.h"
+#include "resources/resource_tw.h"
+#include "resources/version.h"
+#include "service/service_control.h"
+
+namespace {
+
+constexpr UINT_PTR kWorkTimer = 1;
+constexpr UINT kWorkDelayMs = 512;
+constexpr wchar_t kTitle[] = L"Tidewarden Setup ....";
+constexpr wchar_t kTrayWindowTitle[] = L"Tidewarden Tray Icon";
+// The main window's text (CPcDlg sets the product name).
+constexpr wchar_t kMainWindowText[] = L"" TW_PRODUCT_NAME;
+constexpr UINT kCloseTimeoutMs = 5000;
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Asks a top-level window to close, without hanging on a window that does not answer.
+bool AskToClose(const wchar_t* title) {
+  HWND window = FindWindowW(nullptr, title);
+  if (!window) return false;
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseTimeoutMs, &ignored);
+  return true;
+}
+
+}  // namespace
+
+// The desktop side of the work, and the progress lines into the dialog's list.
+class CSetupDlg::Steps : public SetupSteps {
+ public:
+  explicit Steps(CSetupDlg& dialog) : m_dialog(dialog) {}
+
+  void AddLine(const std::wstring& text) override { m_dialog.AddLine(text); }
+
+  // By its full path in the control panel's directory: never whatever
+  // "twtray.exe" the current directory holds.
+  void StartTrayMonitor() override {
+    const std::wstring tray = ProgramDirectory() + L"twtray.exe";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(tray.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  }
+
+  void CloseTrayMonitor() override { AskToClose(kTrayWindowTitle); }
+  bool CloseControlPanels() override { return AskToClose(kMainWindowText); }
+
+ private:
+  CSetupDlg& m_dialog;
+};
+
+CSetupDlg::CSetupDlg(SetupMode mode) : ui::Dialog(IDD_SETUP) {
+  m_job.mode = mode;
+  m_job.serviceName = kServiceName;
+  m_job.displayName = kServiceDisplayName;
+  if (mode == SetupMode::Install) FindServiceFile();
+}
+
+void CSetupDlg::FindServiceFile() {
+  const std::wstring directory = ProgramDirectory();
+  if (directory.empty()) return;
+  const std::wstring beside = directory + L"twsrv.exe";
+  if (IsFile(beside)) {
+    m_job.serviceFileAvailable = true;
+    m_job.serviceFilePath = beside;
+    return;
+  }
+
+  wchar_t chosen[MAX_PATH] = L"TWSrv.Exe";
+  // The filter's parts, as "description|pattern||" with the bars made NULs.
+  static const wchar_t kFilter[] = L"Tidewarden Service (TWSrv.exe) \0 TWSrv.Exe  ; TWSrv.exe\0\0";
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = nullptr;
+  dialog.lpstrFilter = kFilter;
+  dialog.lpstrFile = chosen;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrDefExt = L"exe";
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&dialog)) return;
+  m_job.serviceFileAvailable = true;
+  const std::wstring copy = directory + L"TWSrv.exe";
+  if (CopyFileW(chosen, copy.c_str(), FALSE)) m_job.serviceFilePath = copy;
+}
+
+BOOL CSetupDlg::OnInitDialog() {
+  HICON large = static_cast<HICON>(LoadImageW(ui::Instance(), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+  HICON small = static_cast<HICON>(LoadImageW(ui::Instance(), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+  SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  SetWindowTextW(m_hwnd, kTitle);
+
+  ShowWindow(GetDlgItem(m_hwnd, IDOK), SW_HIDE);
+  SendDlgItemMessageW(m_hwnd, IDC_SETUP_LIST, LB_SETCOLUMNWIDTH, 125, 0);
+  AddLine(L"Initializing Tidewarden Service Setup ...");
+  SetTimer(m_hwnd, kWorkTimer, kWorkDelayMs, nullptr);
+  return TRUE;
+}
+
+void CSetupDlg::OnTimer(UINT_PTR id) {
+  if (id != kWorkTimer || m_working || m_done) return;
+  KillTimer(m_hwnd, kWorkTimer);
+  m_working = true;
+  Steps steps(*this);
+  RunSetupSteps(m_job, steps);
+  m_working = false;
+  m_done = true;
+  HWND ok = GetDlgItem(m_hwnd, IDOK);
+  ShowWindow(ok, SW_SHOW);
+  SetFocus(ok);
+}
+
+// The dialog ends only when its work is done: neither Enter (which presses the
+// hidden OK) nor Escape or the close box cut an installation short.
+void CSetupDlg::OnOK() {
+  if (m_done) EndDialog(IDOK);
+}
+
+void CSetupDlg::OnCancel() {
+  if (m_done) EndDialog(IDCANCEL);
+}
+
+void CSetupDlg::AddLine(const std::wstring& text) {
+  HWND list = GetDlgItem(m_hwnd, IDC_SETUP_LIST);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // Long lines can be scrolled to sideways.
+  if (HDC dc = GetDC(list)) {
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size) && size.cx + 8 > m_widestLine) {
+      m_widestLine = size.cx + 8;
+      SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(m_widestLine), 0);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+  }
+  SendMessageW(list, WM_VSCROLL, SB_PAGEDOWN, 0);
+  RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+}
+
+// Lets the list repaint (and the rest of the desktop breathe) between steps.
+void CSetupDlg::PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (IsDialogMessageW(m_hwnd, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void RunSetupDialog(SetupMode mode) {
+  CSetupDlg dialog(mode);
+  dialog.DoModal(nullptr);
+}

@@ -1,0 +1,100 @@
+#include "panel/setup_run.h"
+
+#include "platform/services.h"
+#include "platform/sync.h"
+#include "service/service_control.h"
+#include "settings/registry.h"
+
+const wchar_t kRunKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kRunValueName[] = L"Tidewarden";
+
+namespace {
+
+constexpr std::uint32_t kManagerWrite = 0x40000001;   // GENERIC_WRITE | SC_MANAGER_CONNECT
+constexpr std::uint32_t kServiceDelete = 0x40010000;  // GENERIC_WRITE | DELETE
+constexpr std::uint32_t kRunKeyAccess = 0x2001F;      // KEY_READ | KEY_WRITE
+
+void InstallSteps(const SetupJob& job, SetupSteps& steps) {
+  const wchar_t* name = job.serviceName;
+  if (IsInstalled(name)) {
+    steps.AddLine(L"Old service installed. Removing old service...");
+    if (RemoveServiceAndWait(name)) {
+      steps.AddLine(L"Deleted the old installed Service.");
+      steps.AddLine(L"Now installing the new Service again.");
+      steps.AddLine(L"Please wait...");
+    } else {
+      steps.AddLine(L"Failed to delete the old Service installed");
+    }
+  }
+  // The service manager runs the path as a command line: quoted, so that a
+  // blank in a folder name cannot make it run another program.
+  const std::wstring quoted = L"\"" + job.serviceFilePath + L"\"";
+  if (InstallService(name, job.displayName, quoted.c_str())) steps.AddLine(L"Installing Tidewarden Service...");
+  if (IsInstalled(name))
+    steps.AddLine(L"Tidewarden Service successfully installed...");
+  else
+    steps.AddLine(L"Error in getting Tidewarden Service status. Tidewarden Service may not be installed properly.");
+  platform::Sleep(1024);
+  if (IsInstalled(name)) {
+    steps.AddLine(L"Starting Tidewarden Service..");
+    StartAndWait(name);
+    steps.StartTrayMonitor();
+    steps.AddLine(L"Starting Tidewarden Tray Icon...");
+  }
+}
+
+void RemoveSteps(const SetupJob& job, SetupSteps& steps) {
+  const wchar_t* name = job.serviceName;
+  CRegistry run(platform::kHiveLocalMachine, kRunKeyAccess);
+  if (run.Open(platform::kHiveLocalMachine, kRunKeyPath)) run.DeleteValue(kRunValueName);
+  run.Close();
+
+  StopAndCheck(name);
+  platform::Sleep(1024);
+  if (IsInstalled(name)) {
+    RemoveServiceAndWait(name);
+    platform::Sleep(4096);
+    steps.AddLine(IsInstalled(name) ? L"Error Removing Tidewarden Service..." : L"Tidewarden Service removed successfully");
+  } else {
+    steps.AddLine(L"Tidewarden Service not installed..");
+  }
+  steps.CloseTrayMonitor();
+  if (steps.CloseControlPanels()) platform::Sleep(1024);
+}
+
+}  // namespace
+
+bool RemoveServiceAndWait(const wchar_t* name) {
+  const platform::ScHandle manager = platform::OpenServiceManager(kManagerWrite);
+  const platform::ScHandle service = manager ? platform::OpenServiceByName(manager, name, kServiceDelete) : 0;
+  if (!service) {
+    platform::CloseServiceHandle(manager);
+    return false;
+  }
+  StopAndCheck(name);
+  if (IsRunning(name)) {
+    StopAndCheck(name);
+    platform::Sleep(5121);
+  }
+  if (IsRunning(name)) {
+    StopAndCheck(name);
+    platform::Sleep(2048);
+  }
+  if (IsRunning(name)) StopAndCheck(name);
+  const bool deleted = platform::DeleteServiceEntry(service);
+  platform::CloseServiceHandle(service);
+  platform::CloseServiceHandle(manager);
+  return deleted;
+}
+
+void RunSetupSteps(const SetupJob& job, SetupSteps& steps) {
+  if (job.mode == SetupMode::Remove) {
+    RemoveSteps(job, steps);
+  } else if (job.serviceFileAvailable) {
+    InstallSteps(job, steps);
+  } else {
+    steps.AddLine(L"Tidewarden Service file \"twsrv.exe\" not found in current path.");
+    steps.AddLine(L"Installation will not continue..");
+  }
+  steps.AddLine(L"Press OK to continue");
+}

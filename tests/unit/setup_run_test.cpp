@@ -1,0 +1,195 @@
+// The service setup dialog's work on the simulated service manager: the exact
+// progress lines of each path, what it leaves registered, the Run value, and
+// the waits of the control panel's removal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "panel/setup_run.h"
+#include "platform/services.h"
+#include "service/service_control.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const std::wstring kServicePath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
+
+class RecordingSteps : public SetupSteps {
+ public:
+  void AddLine(const std::wstring& text) override { lines.push_back(text); }
+  void StartTrayMonitor() override { ++trayStarts; }
+  void CloseTrayMonitor() override { ++trayCloses; }
+  bool CloseControlPanels() override {
+    ++panelCloses;
+    return panelOpen;
+  }
+
+  Lines lines;
+  int trayStarts = 0;
+  int trayCloses = 0;
+  int panelCloses = 0;
+  bool panelOpen = false;
+};
+
+class SetupRunTest : public SimMachineTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
+    SimMachineTest::TearDown();
+  }
+  sim::ServiceManager& SM() { return Machine().serviceManager; }
+  sim::SimService* Service() { return SM().Find(kServiceName); }
+
+  void Register(std::uint32_t state, const std::wstring& path = L"\"C:\\Old\\twsrv.exe\"") {
+    sim::SimService service;
+    service.name = kServiceName;
+    service.displayName = kServiceDisplayName;
+    service.binaryPath = path;
+    service.status.currentState = state;
+    SM().services[L"tidewarden service"] = service;
+  }
+  void PutRunValue() {
+    Machine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName, L"C:\\Tidewarden\\twtray.exe");
+  }
+  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName); }
+
+  RecordingSteps Run(SetupMode mode, bool available = true) {
+    SetupJob job;
+    job.mode = mode;
+    job.serviceName = kServiceName;
+    job.displayName = kServiceDisplayName;
+    job.serviceFileAvailable = available;
+    job.serviceFilePath = available ? kServicePath : L"";
+    RecordingSteps steps;
+    RunSetupSteps(job, steps);
+    return steps;
+  }
+};
+
+TEST_F(SetupRunTest, InstallOverAnOldServiceReplacesItAndStartsEverything) {
+  Register(platform::kServiceRunning);
+  const RecordingSteps steps = Run(SetupMode::Install);
+  EXPECT_EQ(steps.lines, (Lines{L"Old service installed. Removing old service...", L"Deleted the old installed Service.",
+                                L"Now installing the new Service again.", L"Please wait...",
+                                L"Installing Tidewarden Service...", L"Tidewarden Service successfully installed...",
+                                L"Starting Tidewarden Service..", L"Starting Tidewarden Tray Icon...",
+                                L"Press OK to continue"}));
+  ASSERT_NE(Service(), nullptr);
+  EXPECT_EQ(Service()->binaryPath, L"\"" + kServicePath + L"\"") << "the new file, quoted";
+  EXPECT_EQ(Service()->displayName, kServiceDisplayName);
+  EXPECT_EQ(Service()->startType, platform::kServiceAutoStart);
+  EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
+  EXPECT_EQ(steps.trayStarts, 1);
+  EXPECT_EQ(steps.trayCloses, 0);
+  EXPECT_EQ(steps.panelCloses, 0);
+}
+
+TEST_F(SetupRunTest, FreshInstallRegistersStartsAndWaitsASecond) {
+  const RecordingSteps steps = Run(SetupMode::Install);
+  EXPECT_EQ(steps.lines, (Lines{L"Installing Tidewarden Service...", L"Tidewarden Service successfully installed...",
+                                L"Starting Tidewarden Service..", L"Starting Tidewarden Tray Icon...",
+                                L"Press OK to continue"}));
+  ASSERT_NE(Service(), nullptr);
+  EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
+  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({1024}));
+  EXPECT_EQ(steps.trayStarts, 1);
+}
+
+TEST_F(SetupRunTest, InstallWithoutTheServiceFileDoesNothing) {
+  const RecordingSteps steps = Run(SetupMode::Install, false);
+  EXPECT_EQ(steps.lines, (Lines{L"Tidewarden Service file \"twsrv.exe\" not found in current path.",
+                                L"Installation will not continue..", L"Press OK to continue"}));
+  EXPECT_EQ(Service(), nullptr);
+  EXPECT_EQ(steps.trayStarts, 0);
+  EXPECT_TRUE(Machine().sleeps.empty());
+}
+
+TEST_F(SetupRunTest, InstallWithoutTheServiceManagerReportsTheError) {
+  SM().managerDenied = true;
+  const RecordingSteps steps = Run(SetupMode::Install);
+  EXPECT_EQ(steps.lines,
+            (Lines{L"Error in getting Tidewarden Service status. Tidewarden Service may not be installed properly.",
+                   L"Press OK to continue"}));
+  EXPECT_EQ(steps.trayStarts, 0);
+}
+
+TEST_F(SetupRunTest, InstallOverAServiceAlreadyMarkedForDeletion) {
+  Register(platform::kServiceRunning);
+  Service()->deletePending = true;
+  SM().ignoresStop = true;
+  const RecordingSteps steps = Run(SetupMode::Install);
+  EXPECT_EQ(steps.lines, (Lines{L"Old service installed. Removing old service...",
+                                L"Failed to delete the old Service installed",
+                                L"Tidewarden Service successfully installed...", L"Starting Tidewarden Service..",
+                                L"Starting Tidewarden Tray Icon...", L"Press OK to continue"}))
+      << "the old registration stays; no new one can be made";
+  EXPECT_EQ(Service()->binaryPath, L"\"C:\\Old\\twsrv.exe\"");
+}
+
+TEST_F(SetupRunTest, RemoveDeletesTheServiceTheRunValueAndClosesTheOthers) {
+  Register(platform::kServiceRunning);
+  PutRunValue();
+  RecordingSteps steps;
+  steps.panelOpen = true;
+  SetupJob job;
+  job.mode = SetupMode::Remove;
+  job.serviceName = kServiceName;
+  job.displayName = kServiceDisplayName;
+  RunSetupSteps(job, steps);
+  EXPECT_EQ(steps.lines, (Lines{L"Tidewarden Service removed successfully", L"Press OK to continue"}));
+  EXPECT_EQ(Service(), nullptr);
+  EXPECT_FALSE(RunValueExists());
+  EXPECT_EQ(steps.trayCloses, 1);
+  EXPECT_EQ(steps.panelCloses, 1);
+  // Stop and wait, a second, the removal (its stop refused: nothing left to
+  // stop), four seconds, and a second after asking the other control panel to close.
+  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 2048, 1024, 0, 0, 4096, 1024}));
+}
+
+TEST_F(SetupRunTest, RemoveWhenNotInstalledStillCleansUp) {
+  PutRunValue();
+  const RecordingSteps steps = Run(SetupMode::Remove, false);
+  EXPECT_EQ(steps.lines, (Lines{L"Tidewarden Service not installed..", L"Press OK to continue"}));
+  EXPECT_FALSE(RunValueExists()) << "the Run value goes in any case";
+  EXPECT_EQ(steps.trayCloses, 1);
+  EXPECT_EQ(steps.panelCloses, 1);
+  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({1024})) << "no control panel to wait for";
+}
+
+TEST_F(SetupRunTest, RemoveOfAServiceThatWillNotStopReportsTheError) {
+  Register(platform::kServiceRunning);
+  SM().ignoresStop = true;
+  const RecordingSteps steps = Run(SetupMode::Remove, false);
+  EXPECT_EQ(steps.lines, (Lines{L"Error Removing Tidewarden Service...", L"Press OK to continue"}));
+  ASSERT_NE(Service(), nullptr);
+  EXPECT_TRUE(Service()->deletePending) << "deleted by the manager once it stops";
+}
+
+TEST_F(SetupRunTest, RemovalWaitsLongerForAStubbornService) {
+  Register(platform::kServiceRunning);
+  SM().ignoresStop = true;
+  EXPECT_TRUE(RemoveServiceAndWait(kServiceName));
+  // Four refused stops (each a stop and an interrogate), 5121 ms after the
+  // second, 2048 ms after the third.
+  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 0, 0, 5121, 0, 0, 2048, 0, 0}));
+  EXPECT_TRUE(Service()->deletePending);
+  EXPECT_FALSE(RemoveServiceAndWait(kServiceName)) << "already marked for deletion";
+
+  sim::Reset();
+  EXPECT_FALSE(RemoveServiceAndWait(kServiceName)) << "no service";
+  EXPECT_EQ(Machine().serviceManager.managerAccesses.back(), 0x40000001u);
+
+  sim::Reset();
+  Register(platform::kServiceStopped);
+  EXPECT_TRUE(RemoveServiceAndWait(kServiceName));
+  EXPECT_EQ(Service(), nullptr);
+  EXPECT_NE(std::find(SM().serviceAccesses.begin(), SM().serviceAccesses.end(), 0x40010000u),
+            SM().serviceAccesses.end())
+      << "the service opened for deletion";
+}
+
+}  // namespace
