@@ -9,6 +9,7 @@
 #include "panel/dlg_about.h"
 #include "panel/panel_globals.h"
 #include "panel/skin.h"
+#include "panel/update_check.h"
 #include "resources/resource_tw.h"
 #include "resources/version.h"
 #include "ui/gdi.h"
@@ -205,9 +206,11 @@ bool CPcDlg::OnCommand(WORD id, WORD code, HWND) {
       OnOK();
       return true;
     case ID_UPDATE:
-      // The update check runs without the countdown for the rest of the run.
+      // The update check runs without the countdown, which stays off for the
+      // rest of the run.
       AutoClose = 0;
       KillTimer(m_hwnd, kCountdownTimer);
+      RunUpdateCheck(m_hwnd);
       return true;
     case IDC_AUTO_CLOSE:
       AutoClose = !AutoClose;

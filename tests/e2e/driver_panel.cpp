@@ -22,9 +22,11 @@ bool IsMainWindow(HWND window) {
   return window && GetWindowRect(window, &rect) && rect.right - rect.left == 750 && rect.bottom - rect.top == 550;
 }
 
+enum class Kind { Any, Main, Box };
+
 struct Found {
   const wchar_t* title;
-  bool wantMain;
+  Kind kind;
   HWND window;
 };
 
@@ -33,13 +35,21 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM data) {
   wchar_t text[256] = L"";
   GetWindowTextW(window, text, 256);
   if (std::wcscmp(text, found->title) != 0) return TRUE;
-  if (found->wantMain && !IsMainWindow(window)) return TRUE;
+  if (found->kind == Kind::Main && !IsMainWindow(window)) return TRUE;
+  if (found->kind == Kind::Box && (IsMainWindow(window) || !IsWindowVisible(window))) return TRUE;
   found->window = window;
   return FALSE;
 }
 
 HWND FindByTitle(const wchar_t* title, bool wantMain = false) {
-  Found found{title, wantMain, nullptr};
+  Found found{title, wantMain ? Kind::Main : Kind::Any, nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&found));
+  return found.window;
+}
+
+// A visible window with the title that is not the main window: a message box.
+HWND FindBox(const wchar_t* title) {
+  Found found{title, Kind::Box, nullptr};
   EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&found));
   return found.window;
 }
@@ -352,6 +362,77 @@ int PanelSettings() {
   return 0;
 }
 
+// Starts a program (with this process's token) and returns at once: "pid N".
+// The first argument of its command line is argv0: a program must not trust it
+// to name its own file.
+int Launch(const wchar_t* argv0, const wchar_t* exe, int argc, wchar_t** argv, int first) {
+  std::wstring commandLine = L"\"" + std::wstring(argv0) + L"\"";
+  for (int i = first; i < argc; ++i) commandLine += L" " + std::wstring(argv[i]);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(exe, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    std::fprintf(stderr, "CreateProcessW failed: %lu\n", GetLastError());
+    return 1;
+  }
+  std::printf("pid %lu\n", process.dwProcessId);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}
+
+// A message box: its process and program file, its text and its buttons.
+// With notPid, only a box of another process counts.
+int BoxText(const wchar_t* title, DWORD milliseconds, DWORD notPid) {
+  const DWORD start = GetTickCount();
+  HWND box = nullptr;
+  DWORD pid = 0;
+  for (;;) {
+    box = FindBox(title);
+    pid = 0;
+    if (box) GetWindowThreadProcessId(box, &pid);
+    if (box && pid != notPid) break;
+    if (GetTickCount() - start >= milliseconds) return 1;
+    Sleep(10);
+  }
+  wchar_t image[MAX_PATH] = L"";
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+    DWORD size = MAX_PATH;
+    QueryFullProcessImageNameW(process, 0, image, &size);
+    CloseHandle(process);
+  }
+  std::printf("pid %lu\nimage %ls\n", pid, image);
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[32] = L"", text[1024] = L"";
+    GetClassNameW(child, cls, 32);
+    GetWindowTextW(child, text, 1024);
+    for (wchar_t* c = text; *c; ++c)
+      if (*c == L'\r' || *c == L'\n') *c = L'|';
+    if (lstrcmpiW(cls, L"Static") == 0 && text[0]) std::printf("text %ls\n", text);
+    if (lstrcmpiW(cls, L"Button") == 0) std::printf("button %d %ls\n", GetDlgCtrlID(child), text);
+  }
+  return 0;
+}
+
+// Clicks a button of a message box (a window with that title that is not the
+// main window).
+int BoxClick(const wchar_t* title, int id) {
+  HWND box = FindBox(title);
+  HWND button = box ? GetDlgItem(box, id) : nullptr;
+  if (!button) return 1;
+  PostMessageW(button, BM_CLICK, 0, 0);
+  return 0;
+}
+
+int ProcessAlive(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  DWORD code = 0;
+  const bool alive = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  if (process) CloseHandle(process);
+  std::printf("alive %d\n", alive ? 1 : 0);
+  return 0;
+}
+
 DWORD Number(const wchar_t* text) { return std::wcstoul(text, nullptr, 10); }
 
 }  // namespace
@@ -375,6 +456,12 @@ int RunPanelCommand(int argc, wchar_t** argv) {
   if (command == L"about-item" && argc == 3) return AboutItem(argv[2]);
   if (command == L"focus" && argc == 3) return Focus(argv[2]);
   if (command == L"panel-settings") return PanelSettings();
+  if (command == L"launch" && argc >= 3) return Launch(argv[2], argv[2], argc, argv, 3);
+  if (command == L"launch-as" && argc >= 4) return Launch(argv[2], argv[3], argc, argv, 4);
+  if (command == L"box-click" && argc == 4) return BoxClick(argv[2], static_cast<int>(Number(argv[3])));
+  if (command == L"box" && argc >= 3)
+    return BoxText(argv[2], argc > 3 ? Number(argv[3]) : 10000, argc > 4 ? Number(argv[4]) : 0);
+  if (command == L"process-alive" && argc == 3) return ProcessAlive(Number(argv[2]));
   if (command == L"wait-gone" && argc >= 3) return WaitGone(argv[2], argc > 3 ? Number(argv[3]) : 5000);
   return -1;
 }

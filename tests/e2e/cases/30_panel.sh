@@ -211,3 +211,78 @@ test_panel_keys_and_system_menu() {
   driver wait-gone "$PANEL" 5000 >/dev/null || fail "Escape did not close the main window"
   panel_wait_exit 10
 }
+
+test_panel_skinned_controls_draw_as_specified() {
+  # The gallery puts bar gauge, line chart, sliders, transparent text and hover
+  # buttons through their paces and reads back what they drew.
+  local out
+  out=$(tw_wine twgallery check) || true
+  echo "$out"
+  [ -n "$(grep '^ok ' <<<"$out")" ] || fail "the gallery ran no checks"
+  expect_eq "$(grep -c '^FAIL' <<<"$out")" 0 "failed control checks"
+  expect_eq "$(field failures <<<"$out")" 0 "gallery result"
+}
+
+PANEL_RELAUNCH_QUESTION='The requested action required admin rights. Do you want to re-start Tidewarden with admin rights?'
+
+# Starts tw through the limited token; the first argument of its command line
+# names some other program. Prints the Windows process id.
+panel_start_limited() {  # options...
+  local out="$TW_ARTIFACTS/panel-launch.out"
+  # Straight into a file, not through a pipe: the started program would hold
+  # the pipe open for as long as it runs.
+  wine "$(tw_exe twdriver)" limited launch-as 'C:\elsewhere\other.exe' "$(panel_exe_path)" "$@" >"$out" 2>&1 ||
+    fail "could not start tw: $(cat "$out")"
+  tr -d '\r' <"$out" | field pid
+}
+
+test_panel_relaunch_uses_the_program_file_not_its_first_argument() {
+  local box first second
+  # Without administrative rights "-remove" asks before relaunching; No ends tw.
+  first=$(panel_start_limited -remove)
+  box=$(driver box "$PANEL" 20000) || fail "no relaunch question"
+  expect_eq "$(field text <<<"$box")" "$PANEL_RELAUNCH_QUESTION" "relaunch question"
+  expect_eq "$(field pid <<<"$box")" "$first" "process asking"
+  driver box-click "$PANEL" 7
+  driver wait-gone "$PANEL" 5000 >/dev/null || fail "the question did not close"
+  sleep 0.3
+  expect_eq "$(driver process-alive "$first" | field alive)" 0 "tw after No"
+  ! driver box "$PANEL" 1000 >/dev/null || fail "No started another copy"
+
+  # Yes starts this program file again with the option as typed, then ends this
+  # copy. (Under Wine the new copy has no more rights and asks again.)
+  first=$(panel_start_limited -remove)
+  driver box "$PANEL" 20000 >/dev/null || fail "no relaunch question"
+  driver box-click "$PANEL" 6
+  box=$(driver box "$PANEL" 20000 "$first") || fail "Yes did not start a new copy"
+  second=$(field pid <<<"$box")
+  [[ "$(field image <<<"$box" | tr 'A-Z' 'a-z')" == *'\tw.exe' ]] || fail "relaunched program: $(field image <<<"$box")"
+  expect_eq "$(field text <<<"$box")" "$PANEL_RELAUNCH_QUESTION" "the new copy got the option"
+  expect_eq "$(driver process-alive "$first" | field alive)" 0 "first copy after the relaunch"
+  driver box-click "$PANEL" 7
+  driver wait-gone "$PANEL" 5000 >/dev/null || true
+  sleep 0.3
+  expect_eq "$(driver process-alive "$second" | field alive)" 0 "second copy after No"
+}
+
+test_panel_elevation_offer_cancel_is_remembered() {
+  panel_service_present
+  wine reg delete "$TW_USER_SETTINGS_KEY" /v VistaCheckMsgBox /f >/dev/null 2>&1 || true
+  trap 'panel_cleanup; wine reg delete "$TW_USER_SETTINGS_KEY" /v VistaCheckMsgBox /f >/dev/null 2>&1 || true' EXIT
+  local box
+  panel_start_limited >/dev/null
+  box=$(driver box "$PANEL" 20000) || fail "no elevation offer"
+  # (each line break is "||": the driver shows CR and LF each as "|")
+  expect_eq "$(field text <<<"$box")" "Tidewarden requires Administrative Rights to function properly.||Do you want to re-start Tidewarden with admin rights?||||Press Yes to start with Administrative Rights||Press No to skip and continue||Press Cancel to skip and not to show this message again.||" "offer text"
+  grep -q '^button 2 ' <<<"$box" && grep -q '^button 6 ' <<<"$box" && grep -q '^button 7 ' <<<"$box" ||
+    fail "offer buttons: $box"
+  driver box-click "$PANEL" 2
+  driver panel-open 20000 >/dev/null || fail "the main window did not open after Cancel"
+  expect_eq "$(reg_dword "$TW_USER_SETTINGS_KEY" VistaCheckMsgBox)" 0 "VistaCheckMsgBox after Cancel"
+  driver close-window "$PANEL" >/dev/null || fail "tw did not close"
+  # The next start without rights goes straight to the main window.
+  panel_start_limited >/dev/null
+  expect_eq "$(driver panel-open 20000 | field notice)" 0 "notice on the second start"
+  ! driver box "$PANEL" 300 >/dev/null || fail "the offer showed again"
+  driver close-window "$PANEL" >/dev/null || fail "tw did not close"
+}
