@@ -151,10 +151,10 @@ FunctionEnd
 Section "Tidewarden"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
-  ${If} ${FileExists} "$INSTDIR\twsrv.exe"
-    !insertmacro STOP_PROGRAMS ""
-    !insertmacro DELETE_PROGRAM_FILES ""
-  ${EndIf}
+  ; Also for a first installation: a tray monitor or service from another folder
+  ; would otherwise keep running beside the new ones.
+  !insertmacro STOP_PROGRAMS ""
+  !insertmacro DELETE_PROGRAM_FILES ""
 
   File "/oname=twsrv.exe" "${TW_SERVICE_EXE}"
   File "/oname=twtray.exe" "${TW_TRAY_EXE}"
