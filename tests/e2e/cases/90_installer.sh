@@ -12,7 +12,8 @@ TW_SERVICE_KEY='HKLM\System\CurrentControlSet\Services\Tidewarden Service'
 TW_TRAY_TITLE='Tidewarden Tray Icon'
 TW_PANEL_TITLE='Quenvolt Tidewarden'
 
-install_dir() { winepath -u "$TW_INSTALL_WIN" 2>/dev/null; }
+# The Unix path of $TW_INSTALL_WIN, without a (slow) Wine call.
+install_dir() { echo "$WINEPREFIX/drive_c/Program Files/Tidewarden"; }
 
 # The text of a registry value of any string type; fails when it is missing.
 reg_text() {  # key name
@@ -116,9 +117,14 @@ save_window_screenshots() {
   wine "$TW_INSTALL_WIN\\tw.exe" &
   panel=$!
   driver wait-window "$TW_PANEL_TITLE" 15000 >/dev/null || fail "the control panel did not open"
-  window=$(xdotool search --name "^$TW_PANEL_TITLE\$" | head -n 1)
+  # Wine names the X window a moment after the window exists.
+  for x in $(seq 1 50); do
+    window=$(xdotool search --name "^$TW_PANEL_TITLE\$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
   [ -n "$window" ] || fail "no X window for the control panel"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  eval "$(xdotool getwindowgeometry --shell "$window")" || fail "no geometry for the control panel's X window"
   x=$((X + 80))
   y=$((Y + 123))
   sleep 0.5
