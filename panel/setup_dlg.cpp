@@ -22,12 +22,21 @@ bool IsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Asks a top-level window to close, without hanging on a window that does not answer.
-bool AskToClose(const wchar_t* title) {
+// Asks a top-level window to close, without hanging on a window that does not
+// answer; with waitForProcess, also waits (a while) for its process to end.
+bool AskToClose(const wchar_t* title, bool waitForProcess) {
   HWND window = FindWindowW(nullptr, title);
   if (!window) return false;
+  HANDLE process = nullptr;
+  DWORD processId = 0;
+  if (waitForProcess && GetWindowThreadProcessId(window, &processId) && processId != GetCurrentProcessId())
+    process = OpenProcess(SYNCHRONIZE, FALSE, processId);
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseTimeoutMs, &ignored);
+  if (process) {
+    WaitForSingleObject(process, kCloseTimeoutMs);
+    CloseHandle(process);
+  }
   return true;
 }
 
@@ -53,8 +62,9 @@ class CSetupDlg::Steps : public SetupSteps {
     }
   }
 
-  void CloseTrayMonitor() override { AskToClose(kTrayWindowTitle); }
-  bool CloseControlPanels() override { return AskToClose(kMainWindowText); }
+  // The tray monitor writes its Run value as it ends: the work waits for that.
+  void CloseTrayMonitor() override { AskToClose(kTrayWindowTitle, true); }
+  bool CloseControlPanels() override { return AskToClose(kMainWindowText, false); }
 
  private:
   CSetupDlg& m_dialog;

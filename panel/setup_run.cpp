@@ -5,8 +5,8 @@
 #include "service/service_control.h"
 #include "settings/registry.h"
 
-const wchar_t kRunKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-const wchar_t kRunValueName[] = L"Tidewarden";
+const wchar_t kSetupRunKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kSetupRunValueName[] = L"Tidewarden";
 
 namespace {
 
@@ -43,11 +43,15 @@ void InstallSteps(const SetupJob& job, SetupSteps& steps) {
   }
 }
 
+void DeleteRunValue() {
+  CRegistry run(platform::kHiveLocalMachine, kRunKeyAccess);
+  if (run.Open(platform::kHiveLocalMachine, kSetupRunKeyPath)) run.DeleteValue(kSetupRunValueName);
+  run.Close();
+}
+
 void RemoveSteps(const SetupJob& job, SetupSteps& steps) {
   const wchar_t* name = job.serviceName;
-  CRegistry run(platform::kHiveLocalMachine, kRunKeyAccess);
-  if (run.Open(platform::kHiveLocalMachine, kRunKeyPath)) run.DeleteValue(kRunValueName);
-  run.Close();
+  DeleteRunValue();
 
   StopAndCheck(name);
   platform::Sleep(1024);
@@ -59,6 +63,8 @@ void RemoveSteps(const SetupJob& job, SetupSteps& steps) {
     steps.AddLine(L"Tidewarden Service not installed..");
   }
   steps.CloseTrayMonitor();
+  // The tray monitor writes its Run value again as it ends: gone for good only now.
+  DeleteRunValue();
   if (steps.CloseControlPanels()) platform::Sleep(1024);
 }
 

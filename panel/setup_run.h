@@ -13,7 +13,8 @@ class SetupSteps {
   virtual void AddLine(const std::wstring& text) = 0;
   // Starts the tray monitor "twtray.exe" from the control panel's directory.
   virtual void StartTrayMonitor() = 0;
-  // Asks the tray monitor's window ("Tidewarden Tray Icon") to close, if there is one.
+  // Asks the tray monitor's window ("Tidewarden Tray Icon") to close, if there
+  // is one, and waits a while for its process to end.
   virtual void CloseTrayMonitor() = 0;
   // Asks a control panel's main window to close; true when there was one.
   virtual bool CloseControlPanels() = 0;
@@ -29,9 +30,9 @@ struct SetupJob {
   std::wstring serviceFilePath;          // full path, without quotes
 };
 
-// The Run value of the tray monitor: "Tidewarden" under HKLM\<kRunKeyPath>.
-extern const wchar_t kRunKeyPath[];
-extern const wchar_t kRunValueName[];
+// The Run value of the tray monitor: "Tidewarden" under HKLM\<kSetupRunKeyPath>.
+extern const wchar_t kSetupRunKeyPath[];
+extern const wchar_t kSetupRunValueName[];
 
 // The control panel's removal of a service, which waits longer than the
 // service's own: stops it (up to four times, with waits of 5121 and 2048 ms

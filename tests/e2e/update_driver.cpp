@@ -1,6 +1,7 @@
 // twupdriver: runs the update library and the control panel's update check
-// under Wine for the end-to-end suite. It imports update.dll exactly as tw
-// does, carries tw's version resource, and prints plain "key value" lines.
+// under Wine for the end-to-end suite, and reads the setup dialog's progress
+// list. It imports update.dll exactly as tw does, carries tw's version
+// resource, and prints plain "key value" lines.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -28,7 +29,8 @@ int Usage() {
       "  check [--twice]             the control panel's update check, once or twice\n"
       "  box-text                    the texts of the check's message box\n"
       "  box-press ID                press button ID of that box and wait until it closes\n"
-      "  data-folder                 the update check's data folder\n",
+      "  data-folder                 the update check's data folder\n"
+      "  list-items TITLE ID         the lines of list box ID in the window titled TITLE\n",
       stderr);
   return 2;
 }
@@ -207,6 +209,22 @@ int BoxPress(int id) {
   return IsWindow(box) ? 1 : 0;
 }
 
+int ListItems(const wchar_t* title, int id) {
+  HWND window = FindWindowW(nullptr, title);
+  HWND list = window ? GetDlgItem(window, id) : nullptr;
+  if (!list) return 1;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  if (count < 0) return 1;
+  std::printf("count %ld\n", static_cast<long>(count));
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+    std::printf("item %ls\n", text.c_str());
+  }
+  return 0;
+}
+
 int DataFolder() {
   wchar_t base[MAX_PATH] = L"";
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, base))) return 1;
@@ -225,5 +243,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"box-text") return BoxText();
   if (command == L"box-press" && argc == 3) return BoxPress(std::wcstol(argv[2], nullptr, 10));
   if (command == L"data-folder") return DataFolder();
+  if (command == L"list-items" && argc == 4) return ListItems(argv[2], std::wcstol(argv[3], nullptr, 10));
   return Usage();
 }

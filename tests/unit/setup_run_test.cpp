@@ -22,7 +22,13 @@ class RecordingSteps : public SetupSteps {
  public:
   void AddLine(const std::wstring& text) override { lines.push_back(text); }
   void StartTrayMonitor() override { ++trayStarts; }
-  void CloseTrayMonitor() override { ++trayCloses; }
+  // The tray monitor writes its Run value again as it ends.
+  void CloseTrayMonitor() override {
+    ++trayCloses;
+    if (trayRunning)
+      sim::TheMachine().PutString(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName,
+                                  L"C:\\Tidewarden\\twtray.exe");
+  }
   bool CloseControlPanels() override {
     ++panelCloses;
     return panelOpen;
@@ -33,6 +39,7 @@ class RecordingSteps : public SetupSteps {
   int trayCloses = 0;
   int panelCloses = 0;
   bool panelOpen = false;
+  bool trayRunning = false;
 };
 
 class SetupRunTest : public SimMachineTest {
@@ -53,9 +60,9 @@ class SetupRunTest : public SimMachineTest {
     SM().services[L"tidewarden service"] = service;
   }
   void PutRunValue() {
-    Machine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName, L"C:\\Tidewarden\\twtray.exe");
+    Machine().PutString(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName, L"C:\\Tidewarden\\twtray.exe");
   }
-  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName); }
+  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName); }
 
   RecordingSteps Run(SetupMode mode, bool available = true) {
     SetupJob job;
@@ -135,6 +142,7 @@ TEST_F(SetupRunTest, RemoveDeletesTheServiceTheRunValueAndClosesTheOthers) {
   PutRunValue();
   RecordingSteps steps;
   steps.panelOpen = true;
+  steps.trayRunning = true;
   SetupJob job;
   job.mode = SetupMode::Remove;
   job.serviceName = kServiceName;
@@ -142,7 +150,7 @@ TEST_F(SetupRunTest, RemoveDeletesTheServiceTheRunValueAndClosesTheOthers) {
   RunSetupSteps(job, steps);
   EXPECT_EQ(steps.lines, (Lines{L"Tidewarden Service removed successfully", L"Press OK to continue"}));
   EXPECT_EQ(Service(), nullptr);
-  EXPECT_FALSE(RunValueExists());
+  EXPECT_FALSE(RunValueExists()) << "also the value the tray monitor wrote as it ended";
   EXPECT_EQ(steps.trayCloses, 1);
   EXPECT_EQ(steps.panelCloses, 1);
   // Stop and wait, a second, the removal (its stop refused: nothing left to

@@ -1,0 +1,208 @@
+# The control panel's service setup dialog: "tw -install" and "tw -remove" with
+# the real service manager, tray monitor and Run value. Each case leaves no
+# service, no tray monitor and no Run value behind.
+
+SETUP_TITLE="Tidewarden Setup ...."
+SETUP_LIST=1111
+SETUP_SERVICE="Tidewarden Service"
+SETUP_SERVICE_KEY='HKLM\System\CurrentControlSet\Services\Tidewarden Service'
+SETUP_RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+SETUP_TRAY="Tidewarden Tray Icon"
+SETUP_PANEL="Quenvolt Tidewarden"
+
+# State of the service: 1 stopped ... 4 running; "none" when it is not installed.
+setup_service_state() {
+  local state
+  state=$(wine sc query "$SETUP_SERVICE" 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $3; exit }' || true)
+  echo "${state:-none}"
+}
+
+setup_clean() {
+  if [ "$(setup_service_state)" != none ]; then tw_wine twsrv -remove >/dev/null 2>&1 || true; fi
+  driver close-window "$SETUP_TRAY" >/dev/null 2>&1 || true
+  wine reg delete "$SETUP_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+}
+
+setup_case_end() {
+  if [ -n "${SETUP_TW_PID:-}" ] && kill -0 "$SETUP_TW_PID" 2>/dev/null; then
+    kill "$SETUP_TW_PID" 2>/dev/null || true
+    wait "$SETUP_TW_PID" 2>/dev/null || true
+  fi
+  setup_clean
+}
+
+setup_case_begin() {
+  SETUP_TW_PID=""
+  trap setup_case_end EXIT
+  setup_clean
+  [ "$(setup_service_state)" = none ] || fail "the service is still installed before the case"
+}
+
+# Starts tw with arguments in the background; its process in SETUP_TW_PID.
+setup_run_tw() {  # exe args...
+  local exe=$1
+  shift
+  wine "$exe" "$@" >/dev/null 2>&1 &
+  SETUP_TW_PID=$!
+}
+
+# Waits until the dialog shows its OK button (the work is done), at most 90 s.
+setup_wait_done() {
+  local i
+  for i in $(seq 1 450); do
+    [ "$(driver item-visible "$SETUP_TITLE" 1 2>/dev/null | field visible)" = 1 ] && return 0
+    sleep 0.2
+  done
+  tw_screenshot "$TW_ARTIFACTS/${FUNCNAME[1]}-stuck.png"
+  fail "the setup dialog did not finish"
+}
+
+# The dialog's progress lines, one per line.
+setup_lines() { tw_wine twupdriver list-items "$SETUP_TITLE" "$SETUP_LIST" | sed -n 's/^item //p'; }
+
+setup_press_ok() {
+  driver click "$SETUP_TITLE" 1 || fail "no OK button"
+  driver wait-gone "$SETUP_TITLE" 10000 >/dev/null || fail "the setup dialog did not close on OK"
+}
+
+setup_wait_tw_end() {
+  local i
+  for i in $(seq 1 150); do
+    kill -0 "$SETUP_TW_PID" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$SETUP_TW_PID" 2>/dev/null && fail "tw did not end"
+  wait "$SETUP_TW_PID" || true
+  SETUP_TW_PID=""
+}
+
+# Closes the main window that follows an installation and waits for tw to end.
+setup_close_panel() {
+  driver wait-window "$SETUP_PANEL" 20000 || fail "no main window after the setup dialog"
+  driver close-window "$SETUP_PANEL" || fail "the main window did not close"
+  setup_wait_tw_end
+}
+
+test_setup_dialog_installs_the_service_and_starts_the_tray_monitor() {
+  setup_case_begin
+  setup_run_tw "$(tw_exe tw)" -install
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
+  expect_eq "$(driver item-visible "$SETUP_TITLE" 1 | field visible)" 0 "OK hidden while the work goes on"
+  setup_wait_done
+  tw_screenshot "$TW_ARTIFACTS/setup-install.png"
+  local lines expected
+  lines=$(setup_lines)
+  echo "$lines"
+  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Installing Tidewarden Service..." \
+    "Tidewarden Service successfully installed..." "Starting Tidewarden Service.." "Starting Tidewarden Tray Icon..." \
+    "Press OK to continue")
+  expect_eq "$lines" "$expected" "the progress lines of a fresh installation"
+
+  expect_eq "$(setup_service_state)" 4 "the service runs"
+  local image
+  image=$(wine reg query "$SETUP_SERVICE_KEY" /v ImagePath 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_[A-Z_]*SZ *//p')
+  expect_eq "$image" "\"$(winepath -w "$(tw_exe twsrv)")\"" "the registered program: twsrv.exe beside tw.exe, quoted"
+  driver wait-window "$SETUP_TRAY" 10000 || fail "the tray monitor was not started"
+  setup_press_ok
+  setup_close_panel
+
+  # Again, over the service that is installed and running now.
+  setup_run_tw "$(tw_exe tw)" -install
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog the second time"
+  setup_wait_done
+  lines=$(setup_lines)
+  echo "$lines"
+  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Old service installed. Removing old service..." \
+    "Deleted the old installed Service." "Now installing the new Service again." "Please wait..." \
+    "Installing Tidewarden Service..." "Tidewarden Service successfully installed..." "Starting Tidewarden Service.." \
+    "Starting Tidewarden Tray Icon..." "Press OK to continue")
+  expect_eq "$lines" "$expected" "the progress lines of an installation over an old service"
+  expect_eq "$(setup_service_state)" 4 "the new service runs"
+  setup_press_ok
+  setup_close_panel
+}
+
+test_setup_dialog_removes_the_service_run_value_tray_and_panels() {
+  setup_case_begin
+  tw_wine twsrv -install >/dev/null
+  [ "$(setup_service_state)" = 4 ] || tw_wine twsrv -start >/dev/null
+  expect_eq "$(setup_service_state)" 4 "the service runs before the removal"
+  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
+  driver wait-window "$SETUP_TRAY" 10000 || fail "the tray monitor did not start"
+  wine reg add "$SETUP_RUN_KEY" /v Tidewarden /t REG_SZ /d "$(winepath -w "$(tw_exe twtray)")" /f >/dev/null
+  # A control panel that is open is asked to close too.
+  wine "$(tw_exe tw)" >/dev/null 2>&1 &
+  local panel=$!
+  driver wait-window "$SETUP_PANEL" 20000 || fail "the control panel did not open"
+
+  setup_run_tw "$(tw_exe tw)" -remove
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
+  setup_wait_done
+  tw_screenshot "$TW_ARTIFACTS/setup-remove.png"
+  local lines expected
+  lines=$(setup_lines)
+  echo "$lines"
+  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Tidewarden Service removed successfully" \
+    "Press OK to continue")
+  expect_eq "$lines" "$expected" "the progress lines of a removal"
+  expect_eq "$(setup_service_state)" none "the service after the removal"
+  expect_eq "$(reg_value "$SETUP_RUN_KEY" Tidewarden || true)" "" "the Run value after the removal"
+  driver wait-gone "$SETUP_TRAY" 10000 >/dev/null || fail "the tray monitor is still there"
+  driver wait-gone "$SETUP_PANEL" 10000 >/dev/null || fail "the other control panel is still there"
+  wait "$panel" || true
+  setup_press_ok
+  setup_wait_tw_end
+}
+
+test_setup_dialog_remove_without_a_service_still_cleans_up() {
+  setup_case_begin
+  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
+  driver wait-window "$SETUP_TRAY" 10000 || fail "the tray monitor did not start"
+  wine reg add "$SETUP_RUN_KEY" /v Tidewarden /t REG_SZ /d "$(winepath -w "$(tw_exe twtray)")" /f >/dev/null
+
+  setup_run_tw "$(tw_exe tw)" -remove
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
+  setup_wait_done
+  local lines expected
+  lines=$(setup_lines)
+  echo "$lines"
+  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Tidewarden Service not installed.." \
+    "Press OK to continue")
+  expect_eq "$lines" "$expected" "the progress lines without a service"
+  expect_eq "$(reg_value "$SETUP_RUN_KEY" Tidewarden || true)" "" "the Run value"
+  driver wait-gone "$SETUP_TRAY" 10000 >/dev/null || fail "the tray monitor is still there"
+  setup_press_ok
+  setup_wait_tw_end
+}
+
+test_setup_dialog_never_takes_the_service_from_the_current_directory() {
+  setup_case_begin
+  # tw alone in a folder of its own; the current directory holds a twsrv.exe.
+  local alone
+  alone="$(winepath -u 'C:\')tw-setup-alone"
+  rm -rf "$alone"
+  mkdir -p "$alone"
+  cp "$(tw_exe tw)" "$TW_WINDOWS_BUILD/update.dll" "$alone/"
+  (cd "$TW_WINDOWS_BUILD" && wine "$alone/tw.exe" -install >/dev/null 2>&1) &
+  SETUP_TW_PID=$!
+
+  # Asked for the service file instead; the user cancels.
+  driver wait-window "Open" 20000 || fail "no file dialog asking for the service file"
+  tw_screenshot "$TW_ARTIFACTS/setup-file-dialog.png"
+  driver command "Open" 2 || fail "the file dialog could not be cancelled"
+
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
+  setup_wait_done
+  local lines expected
+  lines=$(setup_lines)
+  echo "$lines"
+  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." \
+    'Tidewarden Service file "twsrv.exe" not found in current path.' "Installation will not continue.." \
+    "Press OK to continue")
+  expect_eq "$lines" "$expected" "the progress lines without a service file"
+  expect_eq "$(setup_service_state)" none "the service"
+  [ ! -e "$alone/TWSrv.exe" ] || fail "a service file was copied without being chosen"
+  setup_press_ok
+  setup_close_panel
+  rm -rf "$alone"
+}
