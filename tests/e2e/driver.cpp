@@ -30,6 +30,7 @@ int Usage() {
       "  guard                   fault inside the guard and carry on\n"
       "  squeeze MB [--wait-go]  run one squeeze and watch it\n"
       "  signal-go               release the squeezes waiting with --wait-go\n"
+      "  squeeze-idle [MS]       wait until no squeeze runs in the session\n"
       "  service-control CODE    send a control to the service (a stop is timed)\n"
       "  service-wait STATE [MS] wait until the service reaches a state\n"
       "  service-register PATH   register the service with another binary path\n"
@@ -183,6 +184,8 @@ int RunMemoryCommand(int argc, wchar_t** argv);   // driver_memory.cpp
 int RunServiceCommand(int argc, wchar_t** argv);  // driver_service.cpp
 int RunPanelCommand(int argc, wchar_t** argv);    // driver_panel.cpp
 int RunTrayCommand(int argc, wchar_t** argv);     // driver_tray.cpp
+int RunStatusModeCommand(int argc, wchar_t** argv);  // driver_status_mode.cpp
+int RunPagesCommand(int argc, wchar_t** argv);    // driver_pages2.cpp
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
@@ -190,6 +193,8 @@ int wmain(int argc, wchar_t** argv) {
   if (int rc = RunServiceCommand(argc, argv); rc >= 0) return rc;
   if (int rc = RunPanelCommand(argc, argv); rc >= 0) return rc;
   if (int rc = RunTrayCommand(argc, argv); rc >= 0) return rc;
+  if (int rc = RunStatusModeCommand(argc, argv); rc >= 0) return rc;
+  if (int rc = RunPagesCommand(argc, argv); rc >= 0) return rc;
   std::wstring command = argv[1];
   if (command == L"memory") return Memory();
   if (command == L"settings" && argc == 3) return Settings(argv[2]);

@@ -89,8 +89,42 @@ int Guard() {
   return 0;
 }
 
-// Starts a squeeze (after the go event when asked) and watches it: the squeeze
-// mutex, the process's committed memory and when the squeeze held memory.
+// Watching a squeeze must not disturb it: a probe creates the mutex for a moment,
+// and a worker that claims it in that moment takes it for another squeeze and
+// ends. So the watchers below probe only while the squeeze's memory is visibly
+// committed, when the worker holds the mutex for sure.
+struct SqueezeWatch {
+  bool sawMutex = false;
+  SIZE_T peak = 0;
+  double busyFrom = 0, busyTo = 0;
+};
+
+// Samples this process's committed memory until a squeeze has come and gone, or
+// until idleLimitMs passed without one.
+SqueezeWatch WatchSqueeze(SIZE_T base, SIZE_T busyAbove, double idleLimitMs) {
+  SqueezeWatch watch;
+  watch.peak = base;
+  const double start = NowMs();
+  for (;;) {
+    SIZE_T now = CommittedBytes();
+    if (now > watch.peak) watch.peak = now;
+    if (now > busyAbove) {
+      if (watch.busyFrom == 0) {
+        watch.busyFrom = NowMs();
+        watch.sawMutex = MutexExists(kSqueezeMutexName);
+      }
+      watch.busyTo = NowMs();
+    } else if (watch.busyFrom != 0 || NowMs() - start > idleLimitMs) {
+      break;
+    }
+    if (NowMs() - start > 60000) break;
+    Sleep(1);
+  }
+  return watch;
+}
+
+// Starts a squeeze (after the go event when asked) and watches it: whether the
+// squeeze mutex marked it, the process's peak commit and when it held memory.
 int Squeeze(std::uint32_t amountMB, bool waitForGo) {
   if (waitForGo) {
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
@@ -98,28 +132,11 @@ int Squeeze(std::uint32_t amountMB, bool waitForGo) {
     CloseHandle(go);
   }
   const SIZE_T base = CommittedBytes();
-  const SIZE_T busyAbove = base + (static_cast<SIZE_T>(amountMB) << 20) / 2;
   static CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
-  const double start = NowMs();
   squeeze.Start(amountMB);
-  bool sawMutex = false;
-  SIZE_T peak = base;
-  double busyFrom = 0, busyTo = 0;
-  for (;;) {
-    bool running = MutexExists(kSqueezeMutexName);
-    sawMutex |= running;
-    SIZE_T now = CommittedBytes();
-    if (now > peak) peak = now;
-    if (now > busyAbove) {
-      if (busyFrom == 0) busyFrom = NowMs();
-      busyTo = NowMs();
-    }
-    if (!running && (sawMutex || NowMs() - start > 2000) && now <= busyAbove) break;
-    if (NowMs() - start > 60000) break;
-    Sleep(1);
-  }
-  std::printf("saw_mutex %d\npeak_extra_mb %llu\nbusy_from %.1f\nbusy_to %.1f\n", sawMutex ? 1 : 0,
-              static_cast<unsigned long long>((peak - base) >> 20), busyFrom, busyTo);
+  SqueezeWatch watch = WatchSqueeze(base, base + (static_cast<SIZE_T>(amountMB) << 20) / 4, 3000);
+  std::printf("saw_mutex %d\npeak_extra_mb %llu\nbusy_from %.1f\nbusy_to %.1f\n", watch.sawMutex ? 1 : 0,
+              static_cast<unsigned long long>((watch.peak - base) >> 20), watch.busyFrom, watch.busyTo);
   return 0;
 }
 
@@ -131,27 +148,14 @@ int SqueezeStorm(int requests, std::uint32_t amountMB) {
   CloseHandle(go);
   static CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
   const SIZE_T base = CommittedBytes();
-  const SIZE_T busyAbove = base + (static_cast<SIZE_T>(amountMB) << 20) / 2;
+  const SIZE_T busyAbove = base + (static_cast<SIZE_T>(amountMB) << 20) / 4;
   int ran = 0;
   for (int i = 0; i < requests; ++i) {
     squeeze.Start(amountMB);
-    double start = NowMs(), busyFrom = 0, busyTo = 0;
-    // Until no squeeze runs any more (ours or the other process's) and this
-    // process's memory is back down; the worker gets 50 ms to claim the mutex.
-    for (;;) {
-      SIZE_T now = CommittedBytes();
-      if (now > busyAbove) {
-        if (busyFrom == 0) busyFrom = NowMs();
-        busyTo = NowMs();
-      } else if (NowMs() - start > 50 && !MutexExists(kSqueezeMutexName)) {
-        break;
-      }
-      if (NowMs() - start > 10000) break;
-      Sleep(0);
-    }
-    if (busyFrom != 0) {
+    SqueezeWatch watch = WatchSqueeze(base, busyAbove, 300);
+    if (watch.busyFrom != 0) {
       ++ran;
-      std::printf("busy %.3f %.3f\n", busyFrom, busyTo);
+      std::printf("busy %.3f %.3f\n", watch.busyFrom, watch.busyTo);
     }
   }
   std::printf("ran %d\n", ran);
@@ -172,6 +176,16 @@ int RunMemoryCommand(int argc, wchar_t** argv) {
   if (command == L"squeeze-storm" && argc == 4)
     return SqueezeStorm(static_cast<int>(std::wcstol(argv[2], nullptr, 10)),
                         static_cast<std::uint32_t>(std::wcstoul(argv[3], nullptr, 10)));
+  if (command == L"squeeze-idle") {
+    // Waits until no squeeze runs in this session (another program's included).
+    DWORD limit = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 20000;
+    DWORD start = GetTickCount();
+    while (MutexExists(kSqueezeMutexName)) {
+      if (GetTickCount() - start > limit) return 1;
+      Sleep(10);
+    }
+    return 0;
+  }
   if (command == L"signal-go") {
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
     SetEvent(go);

@@ -35,6 +35,7 @@ test_guard_recovers_from_an_access_violation() {
 }
 
 test_squeeze_commits_and_touches_its_memory() {
+  driver squeeze-idle || fail "a squeeze of another program is still running"
   local out
   out=$(driver squeeze 256)
   expect_eq "$(field saw_mutex <<<"$out")" 1 "squeeze mutex while the squeeze runs"
@@ -42,6 +43,7 @@ test_squeeze_commits_and_touches_its_memory() {
 }
 
 test_two_processes_never_squeeze_at_once() {
+  driver squeeze-idle || fail "a squeeze of another program is still running"
   local first second
   driver squeeze 256 --wait-go >"$TW_ARTIFACTS/squeeze-1.txt" &
   first=$!

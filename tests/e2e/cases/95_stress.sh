@@ -22,6 +22,7 @@ test_stress_service_controls_and_cycles() {
 }
 
 test_stress_two_processes_never_squeeze_at_once() {
+  driver squeeze-idle || fail "a squeeze of another program is still running"
   local a b
   driver squeeze-storm 100 64 >"$TW_ARTIFACTS/storm-1.txt" &
   a=$!
