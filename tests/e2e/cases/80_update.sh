@@ -74,6 +74,7 @@ update_case_begin() {
   mkdir -p "$UPD_ROOT/tidewarden" "$UPD_ROOT/files"
   UPD_SERVER_PID=""
   UPD_CHECK_PID=""
+  UPD_REGISTERED=""
   UPD_PT_WAS=$(reg_value "$TW_SETTINGS_KEY" PT || true)
   trap update_case_end EXIT
   update_test_key
@@ -93,6 +94,9 @@ update_case_end() {
   if [ -n "${UPD_CHECK_PID:-}" ] && kill -0 "$UPD_CHECK_PID" 2>/dev/null; then
     kill "$UPD_CHECK_PID" 2>/dev/null || true
     wait "$UPD_CHECK_PID" 2>/dev/null || true
+  fi
+  if [ -n "${UPD_REGISTERED:-}" ]; then
+    wine sc delete "Tidewarden Service" >/dev/null 2>&1 || true
   fi
   update_server_stop
   wine reg delete "$TW_SETTINGS_KEY" /v UpdateServer /f >/dev/null 2>&1 || true
@@ -143,6 +147,7 @@ test_update_library_exports_the_decorated_names() {
     expect_eq "$(dll_exports "$objdump" "$build/update.dll")" "$UPD_EXPORTS" "exports of $build/update.dll"
     expect_eq "$(update_imports "$objdump" "$build/tests/e2e/twupdriver.exe")" "$UPD_EXPORTS" \
       "what a client in $build imports from update.dll"
+    expect_eq "$(update_imports "$objdump" "$build/tw.exe")" "$UPD_EXPORTS" "what tw in $build imports from update.dll"
     local dll
     for dll in $("$objdump" -p "$build/update.dll" | awk '/DLL Name/ { print tolower($3) }'); do
       case $dll in
@@ -369,4 +374,54 @@ test_update_check_never_uses_plain_http_to_another_host() {
   [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back: $out"
   [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "a setup ran"
   [ -z "$(ls "$UPD_DATA" | grep -v '^twupdate.ini$')" ] || fail "unexpected files: $(ls "$UPD_DATA")"
+}
+
+# The control panel's own update button (command 2115 of its main window). The
+# service is registered (not started) so that start-up goes straight to the
+# main window.
+update_panel_start() {
+  if ! wine sc query "Tidewarden Service" >/dev/null 2>&1; then
+    driver service-register "$(winepath -w "$(tw_exe twsrv)")" >/dev/null || fail "could not register the service"
+    UPD_REGISTERED=1
+  fi
+  wine "$(tw_exe tw)" >"$UPD_WORK/check.raw" 2>&1 &
+  UPD_CHECK_PID=$!
+  driver panel-open 20000 >/dev/null || fail "the control panel did not open"
+}
+
+panel_box_text() { driver box "Quenvolt Tidewarden" 20000 | field text; }
+
+test_update_button_of_the_control_panel_checks_once_per_run() {
+  update_case_begin
+  describe_release "$UPD_OWN"
+  update_panel_start
+  driver command "Quenvolt Tidewarden" 2115
+  expect_eq "$(panel_box_text)" "$UPD_CAPTION_NO_NEW" "message for the same release"
+  driver box-click "Quenvolt Tidewarden" 1 || fail "the message box has no OK"
+  driver wait-gone "Quenvolt Tidewarden" 100 >/dev/null 2>&1 && fail "the main window went away"
+  # A second press reaches no server and shows nothing.
+  driver command "Quenvolt Tidewarden" 2115
+  if driver box "Quenvolt Tidewarden" 3000 >/dev/null 2>&1; then fail "the second press showed a message"; fi
+  expect_eq "$(requests /tidewarden/update.asp)" 1 "requests for the description (two presses)"
+  driver close-window "Quenvolt Tidewarden" || fail "the main window did not close"
+  check_wait
+}
+
+test_update_button_of_the_control_panel_installs_a_newer_release() {
+  update_case_begin
+  describe_release "$(newer_version)"
+  update_panel_start
+  driver command "Quenvolt Tidewarden" 2115
+  expect_eq "$(panel_box_text)" "A New Update is available.||Do you wish to download and install update now ?" \
+    "the question for a newer release"
+  driver box-click "Quenvolt Tidewarden" 6 || fail "the message box has no Yes"
+  check_wait
+  expect_eq "$UPD_CHECK_RC" 0 "exit code of tw once the setup runs"
+  local i
+  for i in $(seq 1 100); do
+    [ -f "$UPD_DATA/setup-ran.txt" ] && break
+    sleep 0.1
+  done
+  [ -f "$UPD_DATA/setup-ran.txt" ] || fail "the setup program did not run"
+  expect_eq "$(tr -d '\r' <"$UPD_DATA/setup-ran.txt")" "/verysilent" "the setup's arguments"
 }
