@@ -1,9 +1,87 @@
 #include "panel/pages/dlg_optimize.h"
 
+#include "memengine/mem_status.h"
+#include "memengine/squeeze_ram.h"
+#include "memengine/system_cache.h"
+#include "panel/panel_globals.h"
+#include "panel/pages/optimize_plan.h"
 #include "panel/skin.h"
+#include "platform/rights.h"
 #include "resources/resource_tw.h"
 
+namespace {
+
+// The control panel's squeezes: one object for the whole run, so that a worker
+// still starting never outlives what it was started from.
+CSqueezeRam& PanelSqueeze() {
+  static CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+  return squeeze;
+}
+
+// Registered once, when the control panel starts, and fixed from then on.
+const UINT g_optimizeCommand = RegisterWindowMessageW(L"MSG_OPTIMIZE_SYS_MEM");
+const UINT g_emptyCacheCommand = RegisterWindowMessageW(L"MSG_EMPTY_SYS_CACHE");
+
+}  // namespace
+
 CDlgOptimize::CDlgOptimize() : CSkinPage(IDD_OPTIMIZE) {}
+
+UINT CDlgOptimize::OptimizeCommand() { return g_optimizeCommand; }
+UINT CDlgOptimize::EmptyCacheCommand() { return g_emptyCacheCommand; }
+
+BOOL CDlgOptimize::OnInitDialog() {
+  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_TEXT, 70, 40, 290, 32);
+  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_MANUAL_TEXT, 70, 71, 290, 9);
+  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_CACHE_TEXT, 70, 148, 290, 33);
+
+  struct Button {
+    CHoverButton& button;
+    UINT command;
+    UINT strip;
+    RECT created;
+    int x, y, width, height;
+  };
+  Button buttons[] = {
+      {m_optimizeButton, g_optimizeCommand, IDB_OPTIMIZE_NOW, {107, 130, 332, 153}, 106, 143, 133, 21},
+      {m_emptyCacheButton, g_emptyCacheCommand, IDB_EMPTY_CACHE, {107, 293, 332, 316}, 106, 305, 169, 21},
+  };
+  for (Button& b : buttons) {
+    if (!b.command) continue;  // the system refused to register the message
+    if (!b.button.Create(L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, b.created.left, b.created.top,
+                         b.created.right - b.created.left, b.created.bottom - b.created.top, m_hwnd, b.command))
+      continue;
+    b.button.LoadBitmap(b.strip);
+    MoveWindow(b.button.Handle(), b.x, b.y, b.width, b.height, TRUE);
+  }
+  return TRUE;
+}
+
+bool CDlgOptimize::OnCommand(WORD id, WORD code, HWND) {
+  if (code != BN_CLICKED) return false;
+  if (g_optimizeCommand && id == g_optimizeCommand) {
+    OptimizeNow();
+    return true;
+  }
+  if (g_emptyCacheCommand && id == g_emptyCacheCommand) {
+    EmptySystemCache();
+    return true;
+  }
+  return id == IDC_OPTIMIZE_TEXT;
+}
+
+void CDlgOptimize::EmptySystemCache() { g_systemCache.EmptySystemCache(); }
+
+void CDlgOptimize::OptimizeNow() {
+  g_memStatus.Refresh();
+  const OptimizePlan plan =
+      PlanOptimize(g_memStatus.MemoryLoad, g_memStatus.TotalBytes, g_memStatus.AvailBytes, g_memStatus.AvailPageFileKB);
+  // Without administrator rights the system refuses new cache limits: the
+  // squeezes are requested all the same.
+  if (platform::IsAdministrator()) EmptySystemCache();
+  // A request made while a squeeze runs is dropped, so the second request of the
+  // top band normally finds the first still running.
+  for (int i = 0; i < plan.squeezeCount; ++i) PanelSqueeze().Start(plan.squeezeMB[i]);
+}
 
 void CDlgOptimize::PaintDecoration(HDC dc) {
   skin::DrawBitmap(dc, IDB_PICTURE_OPTIMIZE, 30, 40, 63, 50);
