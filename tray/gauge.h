@@ -24,8 +24,8 @@ class CGauge {
   // every gauge is a null icon.
   void SetReady(HICON baseIcon, HICON busyIcon);
 
-  // The busy icon while the squeeze mutex exists, else the gauge of the
-  // available memory now.
+  // The busy icon while the squeeze mutex exists (looked for without creating
+  // it), else the gauge of the available memory now.
   HICON CurrentIcon();
   // The gauge for this value: the cached icon when the value is unchanged, else
   // a new one (the old one is destroyed). A failed drawing is tried again on the

@@ -146,10 +146,18 @@ int CloseMenu(const wchar_t* title) {
   return 0;
 }
 
+// Whether a squeeze runs, without creating the squeeze mutex: a probe that
+// created it could make a worker claiming it at that moment give up.
+bool SqueezeRunning() {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kSqueezeMutexName);
+  if (mutex) CloseHandle(mutex);
+  return mutex != nullptr;
+}
+
 int Mutex(const wchar_t* which) {
   bool exists;
   if (std::wcscmp(which, L"squeeze") == 0)
-    exists = MutexExists(kSqueezeMutexName);
+    exists = SqueezeRunning();
   else if (std::wcscmp(which, L"tray") == 0)
     exists = MutexExists(kTrayMutexName);
   else
@@ -162,7 +170,7 @@ int Mutex(const wchar_t* which) {
 int WaitSqueeze(int wanted, DWORD milliseconds) {
   DWORD start = GetTickCount();
   for (;;) {
-    int exists = MutexExists(kSqueezeMutexName) ? 1 : 0;
+    int exists = SqueezeRunning() ? 1 : 0;
     if (exists == wanted || GetTickCount() - start >= milliseconds) {
       std::printf("exists %d\nafter_ms %lu\n", exists, GetTickCount() - start);
       return exists == wanted ? 0 : 1;
