@@ -137,8 +137,8 @@ save_window_screenshots() {
     y=$((y + 35))
   done
   xdotool mousemove $((X + 665)) $((Y + 90)) click 1
-  driver wait-window "About Tidewarden" 5000 >/dev/null || fail "the About button opened no About box"
-  sleep 0.6
+  driver wait-window "About Tidewarden" 5000 >/dev/null || fail "the About box did not open"
+  sleep 1
   tw_screenshot "$shots/about-box.png"
   driver close-window "About Tidewarden" >/dev/null || fail "the About box did not close"
   driver close-window "$TW_PANEL_TITLE" >/dev/null || fail "the control panel did not close"
@@ -150,6 +150,19 @@ save_window_screenshots() {
   sleep 0.5
   tw_screenshot "$shots/tray-menu.png"
   xdotool key Escape mousemove 600 700 click 1
+}
+
+# The control panel's service setup dialog, removing; cheap once nothing is
+# installed (it finds no service and is done in about a second).
+save_setup_dialog_screenshot() {
+  local title="Tidewarden Setup ...." panel
+  wine "$TW_WINDOWS_BUILD/tw.exe" remove &
+  panel=$!
+  driver wait-window "$title" 15000 >/dev/null || fail "tw.exe remove opened no setup dialog"
+  sleep 2  # it starts its work 512 ms after opening
+  tw_screenshot "$TW_ARTIFACTS/screenshots/setup-dialog.png"
+  driver close-window "$title" >/dev/null || fail "the setup dialog did not close"
+  wait $panel
 }
 
 test_installer_installs_updates_and_uninstalls_silently() {
@@ -182,6 +195,7 @@ test_installer_installs_updates_and_uninstalls_silently() {
   [ -z "$(start_menu_dir)" ] || fail "the Start menu folder is still there"
   expect_eq "$(prefix_pids "$TW_INSTALL_WIN\\" | wc -l)" 0 "programs still running from the installation"
   wait_no_window "$TW_TRAY_TITLE"
+  save_setup_dialog_screenshot
 }
 
 # The product's setup program cannot run on a 64-bit-only host; read it instead:
