@@ -1,0 +1,55 @@
+// The arithmetic of the advanced cache settings page and the Memory Furlex
+// page: the largest cache ceiling and memory floor a machine accepts, the slider
+// positions that stand for them, and the texts of their labels.
+// Sizes: KB is 1024 bytes, MB 1024 KB; every division truncates.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Cache ceiling limit L (KB): about 78 % of the physical memory, a multiple of
+// 512, at most 2,095,083.
+std::uint32_t CacheCeilingLimit(std::uint64_t physicalBytes);
+
+// The ceiling slider runs from 5 to 64 sixty-fourths of L.
+constexpr int kCeilingSliderMin = 5;
+constexpr int kCeilingSliderMax = 64;
+// The ceiling (KB) that a slider position stores: position x L / 64.
+std::uint32_t CeilingFromPosition(std::uint32_t position, std::uint32_t limit);
+// The position that shows a stored ceiling: ceiling x 64 / L (0 when L is 0).
+std::uint32_t CeilingPosition(std::uint32_t ceilingKb, std::uint32_t limit);
+// A stored ceiling above L comes down to 64 KB below L; the answer is whether
+// (and to what) it must be lowered.
+bool CeilingNeedsLowering(std::uint32_t ceilingKb, std::uint32_t limit, std::uint32_t& lowered);
+
+// "Maximum Cache Size : <size text>", as the page shows the stored ceiling when
+// it loads.
+std::wstring CeilingLoadedLabel(std::uint32_t ceilingKb);
+// The ceiling label after a slider movement: above 131,072 KB "Maximum Cache
+// Size: <size text>", above 1024 KB "Maximum Cache Size: %d MB", otherwise
+// "Maximum Cache Size: %d KB".
+std::wstring CeilingMovedLabel(std::uint32_t ceilingKb);
+// The size at the right end of the ceiling slider (L) and at its left end
+// ((L / 64) x 5).
+std::wstring CeilingRightEndLabel(std::uint32_t limit);
+std::wstring CeilingLeftEndLabel(std::uint32_t limit);
+// "Based on Available Memory: %d%"
+std::wstring ShareLabel(std::uint32_t basedOnRam);
+// "Check for System cache every: %d Second"
+std::wstring IntervalLabel(std::uint32_t cacheCheck);
+
+// Memory floor limit F (MB): about two thirds of the physical memory, at most 2045.
+std::uint32_t FloorLimit(std::uint64_t physicalBytes);
+
+// The floor slider runs from 11 to 54 fifty-fourths of F; the hours slider from 1 to 27.
+constexpr int kFloorSliderMin = 11;
+constexpr int kFloorSliderMax = 54;
+constexpr int kHoursSliderMin = 1;
+constexpr int kHoursSliderMax = 27;
+// The floor (MB) that a slider position stores: position x F / 54.
+std::uint32_t FloorFromPosition(std::uint32_t position, std::uint32_t limit);
+// The position that shows a stored floor: floor x 54 / F (0 when F is 0).
+std::uint32_t FloorPosition(std::uint32_t floorMb, std::uint32_t limit);
+
+// "%d MB" and "%d Hours".
+std::wstring MegabytesLabel(std::uint32_t mb);
+std::wstring HoursLabel(std::uint32_t hours);
