@@ -10,12 +10,12 @@
 #include "resources/resource_tw.h"
 #include "settings/registry.h"
 
+namespace {
+
 // The registry object of the tuning switches, made when tw starts: it opens the
 // keys for reading and writing with administrative rights, for reading only
 // without them.
 CRegistry g_tuningRegistry(platform::kHiveLocalMachine);
-
-namespace {
 
 const wchar_t kOptionCommand[] = L"tunewindow";
 

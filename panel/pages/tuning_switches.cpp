@@ -57,7 +57,8 @@ std::uint32_t SwitchValueAfterClick(std::uint32_t remembered) { return remembere
 std::uint32_t ThreadsValueAfterClick(bool threadsFlag) { return threadsFlag ? 0 : kThreadsWhenChecked; }
 
 void CTuningSwitches::Load(CRegistry& registry) {
-  // Sub-key by sub-key, in the order of the value names.
+  // Sub-key by sub-key, in the order of the value names (the sub-key table
+  // holds the very same arrays, so the pointers compare).
   for (const wchar_t* subKey : {kMemoryManagementKey, kFileSystemKey, kExecutiveKey}) {
     registry.Open(platform::kHiveLocalMachine, subKey);
     for (int i = 0; i < kValueCount; ++i)
