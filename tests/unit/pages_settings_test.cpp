@@ -296,7 +296,7 @@ TEST_F(TuningSwitchesTest, ClicksWorkFromTheRememberedValues) {
   EXPECT_EQ(Read(kExecutiveKey, L"AdditionalDelayedWorkerThreads"), 0u);
 }
 
-TEST_F(TuningSwitchesTest, AFailedWriteStillFlipsTheBox) {
+TEST_F(TuningSwitchesTest, AWriteThatIsRefusedStillFlipsTheBox) {
   Put(kFileSystemKey, L"NtfsDisable8dot3NameCreation", 1);
   // Without rights the key opens for reading only.
   Machine().administrator = false;
