@@ -123,9 +123,27 @@ int Open(DWORD milliseconds) {
   return 0;
 }
 
-// Times the start page: from the first sight of the main window (memory status
-// page in front) to the moment the wanted page is in front.
-int PageSwitch(int wanted, DWORD milliseconds) {
+DWORD StartProcess(const std::wstring& exe, int argc, wchar_t** argv, int first) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  for (int i = first; i < argc; ++i) commandLine += L" " + std::wstring(argv[i]);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return 0;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return process.dwProcessId;
+}
+
+// Starts EXE with the arguments and times its start page: from the first sight
+// of the main window (memory status page in front) to the moment the wanted
+// page is in front. Started from here, so that nothing is missed while the
+// driver itself starts.
+int PageSwitch(int wanted, DWORD milliseconds, int argc, wchar_t** argv) {
+  const DWORD pid = StartProcess(argv[4], argc, argv, 5);
+  if (!pid) return 1;
+  std::printf("pid %lu\n", pid);
   HWND main = WaitMainWindow(milliseconds, nullptr);
   if (!main) return 1;
   const DWORD seen = GetTickCount();
@@ -424,6 +442,16 @@ int BoxClick(const wchar_t* title, int id) {
   return 0;
 }
 
+// Ends a process at once (a test is over with it) and waits until it is gone.
+int Terminate(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!process) return 1;
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, 5000);
+  CloseHandle(process);
+  return 0;
+}
+
 int ProcessAlive(DWORD pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   DWORD code = 0;
@@ -440,8 +468,9 @@ DWORD Number(const wchar_t* text) { return std::wcstoul(text, nullptr, 10); }
 int RunPanelCommand(int argc, wchar_t** argv) {
   const std::wstring command = argv[1];
   if (command == L"panel-open") return Open(argc > 2 ? Number(argv[2]) : 20000);
-  if (command == L"panel-page-switch" && argc >= 3)
-    return PageSwitch(static_cast<int>(Number(argv[2])), argc > 3 ? Number(argv[3]) : 20000);
+  if (command == L"panel-page-switch" && argc >= 5)
+    return PageSwitch(static_cast<int>(Number(argv[2])), Number(argv[3]), argc, argv);
+  if (command == L"terminate" && argc == 3) return Terminate(Number(argv[2]));
   if (command == L"children" && argc == 3) return Children(argv[2]);
   if (command == L"click" && argc == 4) return Click(argv[2], static_cast<int>(Number(argv[3])));
   if (command == L"command" && argc == 4) return Command(argv[2], static_cast<int>(Number(argv[3])));

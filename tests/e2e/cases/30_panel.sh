@@ -5,8 +5,15 @@ PANEL='Quenvolt Tidewarden'
 ABOUT='About Tidewarden'
 PANEL_PID=''
 
-# Starts tw; whatever happens in the test, it does not outlive the test.
+# Starts tw with the service registered, so that the start-up goes straight to
+# the main window; whatever happens in the test, tw does not outlive it.
 panel_start() {  # [options...]
+  panel_service_present
+  panel_start_plain "$@"
+}
+
+# Starts tw as the machine is.
+panel_start_plain() {  # [options...]
   wine "$(tw_exe tw)" "$@" &
   PANEL_PID=$!
   trap panel_cleanup EXIT
@@ -77,20 +84,31 @@ panel_shot() {  # title file
 # The window's position on the screen: "x y".
 panel_origin() { driver children "$1" | awk '$1 == "window" { print $2, $3 }'; }
 
+test_panel_service_check_notice() {
+  if wine sc query "Tidewarden Service" >/dev/null 2>&1; then
+    # Installed: no notice at all on the way to the main window.
+    panel_start_plain
+    expect_eq "$(driver panel-open 20000 | field notice)" 0 "notice with the service installed"
+    return 0
+  fi
+  # Missing: a plain "Tidewarden" box says so before anything else (the setup
+  # dialog that follows is not this case's business).
+  panel_start_plain
+  local box
+  box=$(driver box Tidewarden 20000) || fail "no notice with the service missing"
+  expect_eq "$(field text <<<"$box")" "Tidewarden Service is not installed.||Starting Service Installation dialog..." \
+    "notice text"
+  grep -q '^button 2 OK$\|^button 1 OK$' <<<"$box" || fail "notice buttons: $box"
+  ! driver wait-window "$PANEL" 0 >/dev/null || fail "the main window opened before the notice was answered"
+}
+
 test_panel_main_window_opens_on_memory_status_page() {
   panel_start
-  local out children service_present
+  local out children
   out=$(driver panel-open 20000) || fail "the main window did not open"
   expect_eq "$(field size <<<"$out")" "750 550" "main window size"
   expect_eq "$(field page <<<"$out")" 129 "page in front"
-  # The service check: the notice shows exactly when the service is missing.
-  service_present=0
-  wine sc query "Tidewarden Service" >/dev/null 2>&1 && service_present=1
-  expect_eq "$(field notice <<<"$out")" $((1 - service_present)) "service notice"
-  if [ "$service_present" = 0 ]; then
-    expect_eq "$(field notice_text <<<"$out")" \
-      "Tidewarden Service is not installed.||Starting Service Installation dialog..." "notice text"
-  fi
+  expect_eq "$(field notice <<<"$out")" 0 "service notice with the service registered"
 
   children=$(driver children "$PANEL")
   # The seven pages, created in their order, all in the page area; one shown.
@@ -135,20 +153,27 @@ test_panel_main_window_opens_on_memory_status_page() {
 
 test_panel_page_options_bring_their_page_forward() {
   # option, page template, page button, its strip
-  local row option page button strip out ms
+  local row option page button strip out ms pid
+  local result="$TW_ARTIFACTS/panel-page-switch.out"
   panel_service_present
   for row in "memfur 132 2104 276" "-progsettings 130 2103 278" "/DataSafe 133 2105 274" \
     "ADVSETTINGS 131 2106 273" "-TuneWindow 134 2107 279" "/optimizewnd 220 2110 277"; do
     read -r option page button strip <<<"$row"
-    panel_start "$option"
-    out=$(driver panel-page-switch "$page" 20000) || fail "'$option' did not bring page $page forward: $out"
+    # The driver starts tw itself, so that it sees the main window appear; its
+    # output goes to a file (tw would hold a pipe open for its whole run).
+    wine "$(tw_exe twdriver)" panel-page-switch "$page" 20000 "$(panel_exe_path)" "$option" >"$result" 2>&1 || true
+    out=$(tr -d '\r' <"$result")
+    pid=$(field pid <<<"$out")
+    [ -n "$pid" ] && trap "driver terminate $pid >/dev/null 2>&1 || true; panel_cleanup" EXIT
+    expect_eq "$(field page <<<"$out")" "$page" "'$option': page in front"
     expect_eq "$(field first_page <<<"$out")" 129 "'$option': page shown first"
     ms=$(field switch_ms <<<"$out")
     [ "$ms" -ge 150 ] && [ "$ms" -le 1500 ] || fail "'$option': page forward after $ms ms, expected about 256"
     expect_eq "$(panel_frame "$PANEL" "$button" "$strip")" 1 "'$option': its button selected"
     [ "$option" = memfur ] && expect_eq "$(panel_frame "$PANEL" 2102 275)" 0 "'$option': memory status button"
     [ "$option" = "-TuneWindow" ] && panel_shot "$PANEL" tw-tuning-page.png
-    panel_kill
+    driver terminate "$pid" >/dev/null || fail "could not end tw"
+    driver wait-gone "$PANEL" 5000 >/dev/null || true
   done
 }
 
@@ -172,8 +197,12 @@ test_panel_about_alone_ends_the_program() {
 test_panel_countdown_restarts_and_stops() {
   panel_start
   driver panel-open 20000 >/dev/null || fail "the main window did not open"
-  driver wait-text "$PANEL" 1072 "close in 120 Seconds." 3000 >/dev/null || fail "the countdown did not show 120"
-  driver wait-text "$PANEL" 1072 "close in 119 Seconds." 2500 >/dev/null || fail "the countdown did not go on to 119"
+  # The box reads 120 until the first tick and then counts down a second a tick.
+  local first
+  first=$(driver item-text "$PANEL" 1072)
+  [[ "$first" == "Tidewarden Monitor will close in 120 Seconds." || "$first" == *" 119 Seconds." ]] ||
+    fail "countdown at the start: $first"
+  driver wait-text "$PANEL" 1072 "close in 119 Seconds." 4000 >/dev/null || fail "the countdown did not go on to 119"
   driver wait-text "$PANEL" 1072 "close in 118 Seconds." 2500 >/dev/null || fail "the countdown did not go on to 118"
   # A page click starts it again.
   driver click "$PANEL" 2110
