@@ -315,3 +315,25 @@ test_panel_elevation_offer_cancel_is_remembered() {
   ! driver box "$PANEL" 300 >/dev/null || fail "the offer showed again"
   driver close-window "$PANEL" >/dev/null || fail "tw did not close"
 }
+
+test_panel_relaunch_refused_before_user_account_control() {
+  # On a system of major version 5 the relaunch says it cannot help and the
+  # "-remove" run ends without starting anything.
+  local version
+  version=$(wine winecfg -v 2>/dev/null | tr -d '\r')
+  trap "wine winecfg -v ${version:-win7} >/dev/null 2>&1 || true" EXIT
+  # (XP as 64-bit Wine knows it: 5.2)
+  wine winecfg -v winxp64 >/dev/null 2>&1 || wine winecfg -v winxp >/dev/null 2>&1 ||
+    fail "could not switch the reported Windows version"
+  local first box
+  first=$(panel_start_limited -remove)
+  box=$(driver box "$PANEL" 20000) || fail "no message"
+  expect_eq "$(field text <<<"$box")" \
+    "Tidewarden failed to start with Admin Rights.||Please login with proper user credentials with Admin Rights." \
+    "message before user account control"
+  driver box-click "$PANEL" 1 || driver box-click "$PANEL" 2 || fail "no OK button: $box"
+  driver wait-gone "$PANEL" 5000 >/dev/null || true
+  sleep 0.3
+  expect_eq "$(driver process-alive "$first" | field alive)" 0 "tw after the message"
+  ! driver box "$PANEL" 1000 >/dev/null || fail "something was started after all"
+}
