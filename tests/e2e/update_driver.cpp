@@ -148,13 +148,17 @@ int Check(bool twice) {
   return 0;
 }
 
-// The message box of the check: a visible dialog titled "Quenvolt Tidewarden".
+// The message box of the check: a visible dialog titled "Quenvolt Tidewarden"
+// that is not a control panel's main window (which has the update button).
+constexpr int kUpdateButtonId = 2115;
+
 BOOL CALLBACK TakeBox(HWND window, LPARAM context) {
   wchar_t title[64] = L"";
   wchar_t name[16] = L"";
   GetWindowTextW(window, title, 64);
   GetClassNameW(window, name, 16);
-  if (IsWindowVisible(window) && std::wcscmp(title, kCaption) == 0 && std::wcscmp(name, L"#32770") == 0) {
+  if (IsWindowVisible(window) && std::wcscmp(title, kCaption) == 0 && std::wcscmp(name, L"#32770") == 0 &&
+      !GetDlgItem(window, kUpdateButtonId)) {
     *reinterpret_cast<HWND*>(context) = window;
     return FALSE;
   }

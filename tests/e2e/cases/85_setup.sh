@@ -36,6 +36,9 @@ setup_case_begin() {
   trap setup_case_end EXIT
   setup_clean
   [ "$(setup_service_state)" = none ] || fail "the service is still installed before the case"
+  # The driver finds the dialog by its title: one left open by an earlier case
+  # would be taken for this case's.
+  driver wait-gone "$SETUP_TITLE" 5000 >/dev/null || fail "a setup dialog from before this case is still open"
 }
 
 # Starts tw with arguments in the background; its process in SETUP_TW_PID.
