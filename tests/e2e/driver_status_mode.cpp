@@ -4,6 +4,8 @@
 // system reports, registered command numbers, and the system's file dialogs.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -49,9 +51,12 @@ HWND PageItem(int page, int id) {
   return window ? GetDlgItem(window, id) : nullptr;
 }
 
+// Asked of the window itself: GetWindowTextW does not ask a window of another
+// process, and an edit control keeps its text to itself.
 std::wstring TextOf(HWND window) {
   wchar_t text[2048] = L"";
-  GetWindowTextW(window, text, 2048);
+  DWORD_PTR copied = 0;
+  if (window) SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &copied);
   for (wchar_t* c = text; *c; ++c)
     if (*c == L'\r' || *c == L'\n') *c = L'|';
   return text;
@@ -249,10 +254,21 @@ int FileDialog(const wchar_t* title, const wchar_t* path, DWORD milliseconds) {
     if (GetTickCount() - start >= milliseconds) return 1;
     Sleep(20);
   }
-  Sleep(200);
-  // The file name box: a combo box in explorer style, an edit control otherwise.
+  // The file name box: the edit control of a combo box in explorer style, a
+  // plain edit control otherwise.
   HWND name = GetDlgItem(dialog, 0x47C);
+  if (name) {
+    wchar_t cls[64] = L"";
+    GetClassNameW(name, cls, 64);
+    if (lstrcmpiW(cls, L"ComboBoxEx32") == 0) {
+      name = reinterpret_cast<HWND>(SendMessageW(name, CBEM_GETEDITCONTROL, 0, 0));
+    } else if (HWND edit = FindWindowExW(name, nullptr, L"Edit", nullptr)) {
+      name = edit;
+    }
+  }
   if (!name) name = GetDlgItem(dialog, 0x480);
+  // The dialog fills its boxes while it settles.
+  for (int i = 0; i < 100 && name && TextOf(name).empty(); ++i) Sleep(30);
   std::printf("file_name %ls\n", name ? TextOf(name).c_str() : L"");
   if (HWND types = GetDlgItem(dialog, 0x470)) {
     wchar_t text[512] = L"";
@@ -269,58 +285,6 @@ int FileDialog(const wchar_t* title, const wchar_t* path, DWORD milliseconds) {
   }
   if (name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-  return 0;
-}
-
-// Starts a program under the limited token linked to this process's elevated
-// one and returns at once: "pid N".
-int RunLimited(int argc, wchar_t** argv) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 1;
-  TOKEN_LINKED_TOKEN linked{};
-  DWORD length = 0;
-  const BOOL got = GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &length);
-  CloseHandle(token);
-  if (!got) {
-    std::fprintf(stderr, "GetTokenInformation(TokenLinkedToken) failed: %lu\n", GetLastError());
-    return 1;
-  }
-  std::wstring commandLine = L"\"" + std::wstring(argv[2]) + L"\"";
-  for (int i = 3; i < argc; ++i) commandLine += L" " + std::wstring(argv[i]);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessAsUserW(linked.LinkedToken, argv[2], &commandLine[0], nullptr, nullptr, FALSE, 0,
-                                            nullptr, nullptr, &startup, &process);
-  CloseHandle(linked.LinkedToken);
-  if (!started) {
-    std::fprintf(stderr, "CreateProcessAsUserW failed: %lu\n", GetLastError());
-    return 1;
-  }
-  std::printf("pid %lu\n", process.dwProcessId);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return 0;
-}
-
-// Waits for a message box with this title (not the main window of the same
-// title), prints its text and presses one of its buttons.
-int BoxAnswer(const wchar_t* title, int button, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  HWND box = nullptr;
-  while (!(box = FindWindowTitled(title, false))) {
-    if (GetTickCount() - start >= milliseconds) return 1;
-    Sleep(20);
-  }
-  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t cls[32] = L"";
-    GetClassNameW(child, cls, 32);
-    if (lstrcmpiW(cls, L"Static") == 0 && GetWindowTextLengthW(child) > 0)
-      std::printf("text %ls\n", TextOf(child).c_str());
-  }
-  HWND pressed = GetDlgItem(box, button);
-  if (!pressed) return 1;
-  PostMessageW(pressed, BM_CLICK, 0, 0);
   return 0;
 }
 
@@ -344,9 +308,6 @@ int RunStatusModeCommand(int argc, wchar_t** argv) {
   if (command == L"ctl-shows" && argc == 6)
     return ButtonShows(static_cast<int>(Number(argv[2])), static_cast<int>(Number(argv[3])), argv[4],
                        static_cast<int>(Number(argv[5])));
-  if (command == L"run-limited" && argc >= 3) return RunLimited(argc, argv);
-  if (command == L"box-answer" && argc >= 4)
-    return BoxAnswer(argv[2], static_cast<int>(Number(argv[3])), argc > 4 ? Number(argv[4]) : 10000);
   if (command == L"file-dialog" && argc >= 4) return FileDialog(argv[2], argv[3], argc > 4 ? Number(argv[4]) : 10000);
   return -1;
 }

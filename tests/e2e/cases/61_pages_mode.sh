@@ -1,0 +1,292 @@
+# The mode page on the real program: modes stored and announced to the running
+# service, custom mode bringing up the advanced page, profiles saved and loaded
+# through the system's file dialogs, and nothing changed without rights.
+
+MODE_PAGE=130
+MODE_TEXT_0='Tidewarden runs in automatic mode. It adapts itself to factors such as Memory load, No. of applications and prevents data loss by regular update of cache. It intelligently works behind the scenes to boost system performance. (Highly recommended)'
+MODE_TEXT_2='Tidewarden provides efficient memory management even on low memory systems. Is is only for Workstations and may degrade performance on Servers. '
+MODE_TEXT_3='With server tune feature the effort is on best performance. The memory consumption is slightly higher but gives you rock solid performance. Recommended only for servers.'
+MODE_RELAY_LOG=''
+
+# The ten profile settings with their offsets in the profile record.
+MODE_PROFILE_FIELDS='MemoryFurlexPlus:136 RamAvailable:268 Settings:272 BasedOnRam:408 DataSafe:544 CacheUsage:680 MaxCacheSize:684 CacheCheck:688 IsAutoOptHour:820 AutoOptHour:824'
+
+mode_set() {  # name value
+  wine reg add "$TW_SETTINGS_KEY" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null
+}
+
+mode_cleanup() {
+  panel_cleanup
+  wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true
+  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
+}
+
+# The control panel on the mode page. With "relay", the panel's calls of
+# ControlService are written to MODE_RELAY_LOG.
+mode_open_panel() {  # [relay]
+  panel_service_present
+  xdotool mousemove 1000 750
+  if [ "${1:-}" = relay ]; then
+    MODE_RELAY_LOG="$TW_ARTIFACTS/$(date +%s%N)-relay.log"
+    wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d ControlService /f >/dev/null
+    WINEDEBUG=+relay panel_start 2>"$MODE_RELAY_LOG"
+  else
+    panel_start
+  fi
+  trap mode_cleanup EXIT
+  driver panel-open 20000 >/dev/null || fail "the main window did not open"
+  driver command "$PANEL" 2103
+  expect_eq "$(driver panel-open 2000 | field page)" $MODE_PAGE "page in front"
+}
+
+# The results of the panel's ControlService calls with code 144, in order: 1 or 0 each.
+mode_reload_results() {
+  tr -d '\r' <"$MODE_RELAY_LOG" | awk '
+    /Call [a-z0-9]+\.ControlService\(/ { wanted = ($0 ~ /ControlService\([0-9A-Fa-f]+,00000090,/) }
+    /Ret  [a-z0-9]+\.ControlService\(\)/ && wanted { match($0, /retval=[0-9A-Fa-f]+/); print (substr($0, RSTART + 7, RLENGTH - 7) + 0 != 0) ? 1 : 0; wanted = 0 }' |
+    tr '\n' ' ' | sed 's/ $//'
+}
+
+mode_checked() {  # id → 0 or 1
+  driver ctl-state $MODE_PAGE "$1" | field checked
+}
+
+mode_description() {
+  driver ctl-state $MODE_PAGE 1089 | field text
+}
+
+# Waits until Settings holds the value.
+mode_wait_setting() {  # name value
+  local i
+  for i in $(seq 1 50); do
+    [ "$(reg_dword "$TW_SETTINGS_KEY" "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 is $(reg_dword "$TW_SETTINGS_KEY" "$1"), expected $2"
+}
+
+test_mode_page_stores_the_mode_and_tells_the_running_service() {
+  mode_set Settings 0
+  mode_set IsAutoOptHour 0
+  panel_service_present
+  wine sc start "Tidewarden Service" >/dev/null
+  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+  mode_open_panel relay
+
+  local children row
+  children=$(driver ctl-list $MODE_PAGE)
+  for row in "1029 1 Button 106 65 436 17" "1030 1 Button 106 90 436 17" "1036 1 Button 106 114 436 17" \
+    "1037 1 Button 106 139 436 17" "1089 1 Static 106 174 436 74" "1094 1 Static 106 273 436 80" \
+    "1091 1 Button 210 335 93 21" "1090 1 Button 106 335 93 21"; do
+    grep -q "^child $row$" <<<"$children" || fail "control $row: $(grep "^child ${row%% *} " <<<"$children")"
+  done
+  expect_eq "$(mode_checked 1029)" 1 "automatic mode checked at start"
+  expect_eq "$(mode_description)" "[$MODE_TEXT_0]" "description at start"
+  sleep 0.3
+  panel_shot "$PANEL" tw-mode-page.png
+
+  # Workstation: stored, described, and the running service told with 144.
+  driver ctl-click $MODE_PAGE 1036
+  mode_wait_setting Settings 2
+  sleep 0.3
+  expect_eq "$(mode_description)" "[$MODE_TEXT_2]" "workstation description (with its trailing blank)"
+  expect_eq "$(mode_checked 1036)$(mode_checked 1029)" 10 "check marks after the click"
+  expect_eq "$(mode_reload_results)" "1" "reload control accepted by the running service"
+  wine sc query "Tidewarden Service" | tr -d '\r' | grep -q RUNNING || fail "the service stopped on the reload control"
+  expect_eq "$(driver panel-open 500 | field page)" $MODE_PAGE "page after a workstation click"
+
+  # The same mode again: stored and announced again.
+  driver ctl-click $MODE_PAGE 1036
+  sleep 0.5
+  expect_eq "$(mode_reload_results)" "1 1" "reload controls after the second click"
+
+  # Custom mode brings the advanced page forward.
+  driver ctl-click $MODE_PAGE 1030
+  mode_wait_setting Settings 1
+  local i page=''
+  for i in $(seq 1 20); do
+    page=$(driver panel-open 500 | field page)
+    [ "$page" = 131 ] && break
+    sleep 0.1
+  done
+  expect_eq "$page" 131 "page after choosing custom mode"
+  expect_eq "$(mode_reload_results)" "1 1 1" "reload controls after custom mode"
+
+  # With the service stopped the mode is stored all the same; the control fails quietly.
+  wine net stop "Tidewarden Service" >/dev/null 2>&1
+  driver service-wait 1 10000 >/dev/null || fail "the service did not stop"
+  driver command "$PANEL" 2103
+  driver ctl-click $MODE_PAGE 1037
+  mode_wait_setting Settings 3
+  sleep 0.3
+  expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "server tune description"
+  expect_eq "$(mode_reload_results)" "1 1 1 0" "reload control to the stopped service"
+  ! driver box "$PANEL" 500 >/dev/null || fail "a message box showed"
+  panel_kill
+}
+
+test_mode_page_stored_mode_outside_the_four() {
+  mode_set Settings 7
+  mode_open_panel
+  local id
+  for id in 1029 1030 1036 1037; do expect_eq "$(mode_checked $id)" 0 "radio $id with Settings 7"; done
+  expect_eq "$(mode_description)" "[]" "description with Settings 7"
+  driver ctl-click $MODE_PAGE 1037
+  mode_wait_setting Settings 3
+  expect_eq "$(mode_checked 1037)" 1 "server tune after the click"
+  panel_kill
+}
+
+# The ten values of the profile file in the order of MODE_PROFILE_FIELDS, and
+# checks of its fixed image.
+mode_read_profile() {  # file
+  python3 - "$1" "$MODE_PROFILE_FIELDS" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+problems = []
+if len(data) != 960: problems.append('size %d' % len(data))
+if data[:2] != b'\xff\xfe': problems.append('byte-order mark %r' % data[:2])
+texts = {2: 'Tidewarden Service Configuration File\r\n', 140: 'Memory Boost Settings\r\n',
+         280: 'Tidewarden Settings for Automatic intellisense Mode\r\n', 416: 'Data Safe Settings',
+         552: 'Tidewarden Manual Configuration Settings\r\n', 692: 'AutoOptimize Every Hour\r\n',
+         832: 'Tidewarden Profile File Ends\r\n'}
+for offset, text in texts.items():
+    image = text.encode('utf-16-le') + b'\0\0'
+    if data[offset:offset + len(image)] != image: problems.append('text at %d' % offset)
+if data[894:960] != b'\x1a' * 66: problems.append('closing run of 0x1A')
+fillers = [struct.unpack_from('<I', data, o)[0] for o in (132, 276, 412, 548, 828)]
+if any(f > 32767 for f in fillers): problems.append('fillers %r' % fillers)
+print('problems', ', '.join(problems) or 'none')
+print('values', ' '.join(str(struct.unpack_from('<I', data, int(f.split(':')[1]))[0]) for f in sys.argv[2].split()))
+PY
+}
+
+# Writes a profile file with these ten values (order of MODE_PROFILE_FIELDS).
+mode_write_profile() {  # file values...
+  local file=$1
+  shift
+  python3 - "$file" "$MODE_PROFILE_FIELDS" "$@" <<'PY'
+import struct, sys
+data = bytearray(960)
+data[0:2] = b'\xff\xfe'
+for offset, text in {2: 'Tidewarden Service Configuration File\r\n', 832: 'Tidewarden Profile File Ends\r\n'}.items():
+    image = text.encode('utf-16-le') + b'\0\0'
+    data[offset:offset + len(image)] = image
+for field, value in zip(sys.argv[2].split(), sys.argv[3:]):
+    struct.pack_into('<I', data, int(field.split(':')[1]), int(value))
+open(sys.argv[1], 'wb').write(bytes(data))
+PY
+}
+
+mode_stored_profile_values() {
+  local field values=''
+  for field in $MODE_PROFILE_FIELDS; do values="$values $(reg_dword "$TW_SETTINGS_KEY" "${field%%:*}")"; done
+  echo "${values# }"
+}
+
+test_mode_page_saves_a_profile_through_the_save_dialog() {
+  local dir="$TW_ARTIFACTS/profiles" values out
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  values="1 120 2 60 1 12 65536 3 0 5"
+  local field i=1
+  for field in $MODE_PROFILE_FIELDS; do
+    mode_set "${field%%:*}" "$(cut -d' ' -f$i <<<"$values")"
+    i=$((i + 1))
+  done
+  mode_open_panel
+  driver ctl-click $MODE_PAGE 1091
+  driver wait-window "Save As" 10000 >/dev/null || fail "no save dialog"
+  sleep 2
+  panel_shot "Save As" tw-profile-save-dialog.png
+  out=$(driver file-dialog "Save As" "$(winepath -w "$dir")\\saved") || fail "the save dialog did not answer"
+  echo "$out"
+  expect_eq "$(field file_name <<<"$out")" "Tidewarden Profile" "initial file name"
+  expect_eq "$(field filter_0 <<<"$out")" "[Tidewarden Profile Files (*.twp) ]" "filter description"
+  expect_eq "$(field owner <<<"$out")" "$PANEL" "dialog owner"
+  for i in $(seq 1 50); do [ -s "$dir/saved.twp" ] && break; sleep 0.1; done
+  [ -f "$dir/saved.twp" ] || fail "no file saved (default extension twp)"
+  sleep 0.3
+  out=$(mode_read_profile "$dir/saved.twp")
+  expect_eq "$(field problems <<<"$out")" none "profile image"
+  expect_eq "$(field values <<<"$out")" "$values" "profile values"
+  expect_eq "$(mode_stored_profile_values)" "$values" "settings after saving"
+  panel_kill
+}
+
+test_mode_page_loads_a_profile_through_the_open_dialog() {
+  local dir="$TW_ARTIFACTS/profiles-load" file values out
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  file="$dir/server.twp"
+  values="0 200 3 90 0 20 131072 5 1 6"
+  mode_write_profile "$file" $values
+  # Different settings before: automatic mode, Furlex on.
+  local field
+  for field in $MODE_PROFILE_FIELDS; do mode_set "${field%%:*}" 1; done
+  mode_set Settings 0
+  mode_open_panel relay
+  expect_eq "$(driver ctl-state 132 1023 | field checked)" 1 "Furlex enabled before loading"
+  driver ctl-click $MODE_PAGE 1090
+  out=$(driver file-dialog "Open" "$(winepath -w "$file")") || fail "no open dialog"
+  expect_eq "$(field file_name <<<"$out")" "Tidewarden Profile" "initial file name"
+  expect_eq "$(field filter_0 <<<"$out")" "[Tidewarden Profile Files (*.twp) ]" "filter description"
+  mode_wait_setting Settings 3
+  sleep 0.3
+  expect_eq "$(mode_stored_profile_values)" "$values" "settings after loading"
+  # The mode page and the Memory Furlex page show the loaded values.
+  expect_eq "$(mode_checked 1037)$(mode_checked 1029)" 10 "check marks after loading"
+  expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "description after loading"
+  expect_eq "$(driver ctl-state 132 1024 | field checked)" 1 "Furlex disabled after loading"
+  # A load tells the service nothing: it reads the values on its own.
+  expect_eq "$(mode_reload_results)" "" "reload controls sent by a load"
+
+  # A cancelled dialog loads nothing but shows the stored mode again.
+  mode_set Settings 2
+  driver ctl-click $MODE_PAGE 1090
+  driver file-dialog "Open" - >/dev/null || fail "no open dialog"
+  for i in $(seq 1 30); do [ "$(mode_checked 1036)" = 1 ] && break; sleep 0.1; done
+  expect_eq "$(mode_checked 1036)$(mode_checked 1037)" 10 "check marks after a cancelled load"
+  panel_kill
+}
+
+test_mode_page_without_rights_changes_nothing() {
+  panel_service_present
+  mode_set Settings 0
+  wine reg add "$TW_USER_SETTINGS_KEY" /v VistaCheckMsgBox /t REG_DWORD /d 0 /f >/dev/null
+  trap 'mode_cleanup; wine reg delete "$TW_USER_SETTINGS_KEY" /v VistaCheckMsgBox /f >/dev/null 2>&1 || true' EXIT
+  xdotool mousemove 1000 750
+  panel_start_limited progsettings >/dev/null
+  local i page='' box
+  for i in $(seq 1 50); do
+    page=$(driver panel-open 20000 | field page)
+    [ "$page" = $MODE_PAGE ] && break
+    sleep 0.1
+  done
+  expect_eq "$page" $MODE_PAGE "page opened by progsettings"
+
+  # A mode click asks for the relaunch; No leaves the stored mode in view.
+  driver ctl-click $MODE_PAGE 1036
+  box=$(driver box "$PANEL" 10000) || fail "no relaunch question"
+  expect_eq "$(field text <<<"$box")" "$PANEL_RELAUNCH_QUESTION" "relaunch question"
+  driver box-click "$PANEL" 7
+  for i in $(seq 1 30); do [ "$(mode_checked 1029)" = 1 ] && break; sleep 0.1; done
+  expect_eq "$(mode_checked 1029)$(mode_checked 1036)" 10 "check marks after No"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 0 "Settings after No"
+  expect_eq "$(mode_description)" "[$MODE_TEXT_0]" "description after No"
+
+  # The status page's button asks the same; No leaves the service alone.
+  driver command "$PANEL" 2102
+  driver ctl-click 129 1071
+  box=$(driver box "$PANEL" 10000) || fail "no relaunch question from the service button"
+  driver box-click "$PANEL" 7
+  sleep 2.5
+  wine sc query "Tidewarden Service" | tr -d '\r' | grep -q STOPPED || fail "the service changed without rights"
+
+  # Optimize Now without rights still squeezes (it only skips the cache emptying).
+  driver command "$PANEL" 2110
+  driver ctl-click 220 "$(driver registered-message MSG_OPTIMIZE_SYS_MEM | field id)"
+  driver squeeze-wait 1 5000 >/dev/null || fail "Optimize Now without rights started no squeeze"
+  driver close-window "$PANEL" >/dev/null || fail "tw did not close"
+  driver squeeze-wait 0 10000 >/dev/null || fail "the squeeze outlived the control panel"
+}
