@@ -30,9 +30,11 @@ UINT CDlgOptimize::OptimizeCommand() { return g_optimizeCommand; }
 UINT CDlgOptimize::EmptyCacheCommand() { return g_emptyCacheCommand; }
 
 BOOL CDlgOptimize::OnInitDialog() {
+  // Sized for the font the main window gives every control: the second text
+  // holds its one line and the cache text its four, above the button below it.
   skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_TEXT, 70, 40, 290, 32);
-  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_MANUAL_TEXT, 70, 71, 290, 9);
-  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_CACHE_TEXT, 70, 148, 290, 33);
+  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_MANUAL_TEXT, 70, 71, 312, 9);
+  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_CACHE_TEXT, 70, 146, 290, 40);
 
   struct Button {
     CHoverButton& button;

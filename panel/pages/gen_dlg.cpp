@@ -80,16 +80,17 @@ BOOL CgenDlg::OnInitDialog() {
 }
 
 void CgenDlg::PlaceControls() {
-  // Wider than its template's 125: the line must hold "Tidewarden Service is
-  // stopped." in the main window's 13-pixel Tahoma, which needs about 188 pixels
-  // with the system's own Tahoma and more with the fonts that stand in for it.
+  // The service line is wider than the others: "Tidewarden Service is
+  // stopped." needs about 188 pixels in the font the main window gives every
+  // control, and more where another font stands in for Tahoma.
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_SERVICE_TEXT, 16, 30, 160, 10);
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_SERVICE_BUTTON, 146, 18, 72, 18);
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_CAPTION, 16, 84, 125, 10);
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_METER_CAPTION, 16, 94, 100, 10);
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_HISTORY_CAPTION, 63, 94, 100, 10);
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_CHART, 63, 105, 299, 54);
-  for (int i = 0; i < 5; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_LABEL + i, 14, 168 + 15 * i, 70, 9);
+  // The row labels reach to the bars: "Available Memory" needs the room.
+  for (int i = 0; i < 5; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_LABEL + i, 14, 168 + 15 * i, 80, 9);
   skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_BAR, 95, 170, 220, 8);
   for (int i = 0; i < 4; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_AVAILABLE_BAR + i, 95, 185 + 15 * i, 220, 7);
   for (int i = 0; i < 5; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_TEXT + i, 317, 169 + 15 * i, 44, 8);

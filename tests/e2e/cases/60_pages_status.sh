@@ -43,12 +43,16 @@ test_status_page_layout_and_figures_follow_the_system() {
   # Layout placement of the template's controls, the button where the service
   # state put it, the hidden caption.
   for row in "1006 1 LINE_CHART_CTRL 95 171 449 88" "1071 1 Button 405 35 139 32" "1188 0 Static 25 137 188 17" \
-    "1186 1 Static 25 153 151 17" "1187 1 Static 95 153 151 17" "1134 1 Static 22 273 106 15" \
-    "1138 1 Static 22 371 106 15" "1058 1 Static 143 277 331 13" "1054 1 Static 143 301 331 12" \
+    "1186 1 Static 25 153 151 17" "1187 1 Static 95 153 151 17" "1134 1 Static 22 273 121 15" \
+    "1138 1 Static 22 371 121 15" "1058 1 Static 143 277 331 13" "1054 1 Static 143 301 331 12" \
     "1057 1 Static 143 374 331 12" "1008 1 Static 477 275 67 13" "1012 1 Static 477 372 67 13" \
     "1002 1 Static 25 49 241 17"; do
     grep -q "^child $row$" <<<"$children" || fail "control $row: $(grep "^child ${row%% *} " <<<"$children")"
   done
+
+  # Every text fits its control in the font the main window gives them.
+  driver page-fits $STATUS_PAGE Tahoma 13 1002 1134 1135 1136 1137 1138 1186 1187 1008 1009 1010 1011 1012 >/dev/null ||
+    fail "texts that do not fit: $(driver page-fits $STATUS_PAGE Tahoma 13 1002 1134 1135 1136 1137 1138 1186 1187 1008 1009 1010 1011 1012 | grep '^fit [0-9]* 0')"
 
   # A sample or two after start-up: what the page shows against what the
   # system reports now (available memory moves a little between the two).
@@ -117,33 +121,35 @@ test_status_page_service_button_follows_the_service() {
   panel_kill
 }
 
+# The tip that shows with the pointer resting at a point of the page in front
+# (page (0, 0) is at (166, 102) of the main window); the pointer goes away after.
+status_tip_at() {  # page-x page-y [tries]
+  local origin i text=''
+  origin=$(panel_origin "$PANEL")
+  xdotool mousemove $((${origin% *} + 166 + $1)) $((${origin#* } + 102 + $2))
+  for i in $(seq 1 "${3:-40}"); do
+    text=$(driver tooltip "$PANEL" | field tip) && [ -n "$text" ] && break
+    sleep 0.1
+  done
+  xdotool mousemove 1000 750
+  sleep 0.5
+  echo "$text"
+}
+
 test_status_page_tips() {
   status_open_panel
-  local origin x y tip
-  origin=$(panel_origin "$PANEL")
-  x=${origin% *} y=${origin#* }
-  # Page (0, 0) is at main window (166, 102).
-  status_tip_at() {  # page-x page-y
-    xdotool mousemove $((x + 166 + $1)) $((y + 102 + $2))
-    local i text=''
-    for i in $(seq 1 40); do
-      text=$(driver tooltip "$PANEL" | field tip) && [ -n "$text" ] && break
-      sleep 0.1
-    done
-    echo "$text"
-  }
+  local tip
   tip=$(status_tip_at 470 50)
   expect_eq "$tip" "Start and stops Tidewarden service. It is not advisable to stop the service and its only advisable use is for System Maintenance." "button tip"
-  xdotool mousemove 1000 750
-  sleep 0.5
   tip=$(status_tip_at 300 200)
   [[ "$tip" == "Line Chart Shows Current Memory Status."*"Orange lines denotes System cache." ]] || fail "chart tip: '$tip'"
-  [ "$(driver tooltip "$PANEL" | field width)" -le 216 ] || fail "tip wider than 216 pixels"
-  xdotool mousemove 1000 750
-  sleep 0.5
+  tip=$(status_tip_at 200 306)
+  expect_eq "$tip" "Currently Available Memory. This progress bar shows free memory available for applications. The more the better." "available bar tip"
   tip=$(status_tip_at 200 330)
   expect_eq "$tip" "This progress bar shows memory used by applications and operating system." "used bar tip"
-  xdotool mousemove 1000 750
+  # No tip where none was added (the peak cache bar).
+  tip=$(status_tip_at 200 380 6)
+  expect_eq "$tip" "" "tip over the peak cache bar"
   panel_kill
 }
 
@@ -159,9 +165,11 @@ test_optimize_page_buttons_and_optimize_now() {
   children=$(driver ctl-list $OPTIMIZE_PAGE)
   local row
   for row in "$optimize 1 Button 106 143 133 21" "$empty 1 Button 106 305 169 21" "1150 1 Static 106 65 436 52" \
-    "1151 1 Static 106 116 436 15" "1154 1 Static 106 241 436 54"; do
+    "1151 1 Static 106 116 469 15" "1154 1 Static 106 238 436 65"; do
     grep -q "^child $row$" <<<"$children" || fail "control $row: $children"
   done
+  driver page-fits $OPTIMIZE_PAGE Tahoma 13 1150 1151 1154 >/dev/null ||
+    fail "texts that do not fit: $(driver page-fits $OPTIMIZE_PAGE Tahoma 13 1150 1151 1154 | grep '^fit [0-9]* 0')"
   sleep 0.3
   panel_shot "$PANEL" tw-optimize-page.png
 

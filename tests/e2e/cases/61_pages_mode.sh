@@ -55,6 +55,12 @@ mode_description() {
   driver ctl-state $MODE_PAGE 1089 | field text
 }
 
+# Fails unless the texts of these controls fit them in the main window's font.
+mode_expect_fit() {  # ids...
+  driver page-fits $MODE_PAGE Tahoma 13 "$@" >/dev/null ||
+    fail "texts that do not fit: $(driver page-fits $MODE_PAGE Tahoma 13 "$@" | grep '^fit [0-9]* 0')"
+}
+
 # Waits until Settings holds the value.
 mode_wait_setting() {  # name value
   local i
@@ -69,7 +75,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
   mode_set Settings 0
   mode_set IsAutoOptHour 0
   panel_service_present
-  wine sc start "Tidewarden Service" >/dev/null
+  wine sc start "Tidewarden Service" >/dev/null 2>&1 || true  # (it may run already)
   driver service-wait 4 10000 >/dev/null || fail "the service did not start"
   mode_open_panel relay
 
@@ -80,6 +86,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
     "1091 1 Button 210 335 93 21" "1090 1 Button 106 335 93 21"; do
     grep -q "^child $row$" <<<"$children" || fail "control $row: $(grep "^child ${row%% *} " <<<"$children")"
   done
+  mode_expect_fit 1029 1030 1036 1037 1089 1094
   expect_eq "$(mode_checked 1029)" 1 "automatic mode checked at start"
   expect_eq "$(mode_description)" "[$MODE_TEXT_0]" "description at start"
   sleep 0.3
@@ -90,6 +97,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
   mode_wait_setting Settings 2
   sleep 0.3
   expect_eq "$(mode_description)" "[$MODE_TEXT_2]" "workstation description (with its trailing blank)"
+  mode_expect_fit 1089
   expect_eq "$(mode_checked 1036)$(mode_checked 1029)" 10 "check marks after the click"
   expect_eq "$(mode_reload_results)" "1" "reload control accepted by the running service"
   wine sc query "Tidewarden Service" | tr -d '\r' | grep -q RUNNING || fail "the service stopped on the reload control"
@@ -120,6 +128,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
   mode_wait_setting Settings 3
   sleep 0.3
   expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "server tune description"
+  mode_expect_fit 1089
   expect_eq "$(mode_reload_results)" "1 1 1 0" "reload control to the stopped service"
   ! driver box "$PANEL" 500 >/dev/null || fail "a message box showed"
   panel_kill
@@ -134,6 +143,23 @@ test_mode_page_stored_mode_outside_the_four() {
   driver ctl-click $MODE_PAGE 1037
   mode_wait_setting Settings 3
   expect_eq "$(mode_checked 1037)" 1 "server tune after the click"
+  panel_kill
+}
+
+test_mode_page_tips() {
+  mode_set Settings 0
+  mode_open_panel
+  local tip
+  tip=$(status_tip_at 200 98)
+  expect_eq "$tip" "You can configure Tidewarden manualy. If you want a precise control then you can set them in Advance Settings Tab." "custom mode tip"
+  tip=$(status_tip_at 200 147)
+  expect_eq "$tip" "With server tune feature the effort is on best performance. The memory consumption is slightly higher. Recommended only for servers." "server tune tip"
+  tip=$(status_tip_at 300 300)
+  expect_eq "$tip" "Tidewarden configuration can be saved for later access in future. It will help you in configuring only one system manually and applying its configuration other systems." "profile text tip"
+  tip=$(status_tip_at 250 345)
+  expect_eq "$tip" "Lets you save the configuration to a file for later access. You can then import the file for applying the saved configuration." "save button tip"
+  tip=$(status_tip_at 150 345)
+  expect_eq "$tip" "Lets you apply the previously saved configuration. Configuration changes are applied immediately." "load button tip"
   panel_kill
 }
 
@@ -252,6 +278,8 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
 
 test_mode_page_without_rights_changes_nothing() {
   panel_service_present
+  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
+  driver service-wait 1 10000 >/dev/null || fail "the service did not stop"
   mode_set Settings 0
   wine reg add "$TW_USER_SETTINGS_KEY" /v VistaCheckMsgBox /t REG_DWORD /d 0 /f >/dev/null
   trap 'mode_cleanup; wine reg delete "$TW_USER_SETTINGS_KEY" /v VistaCheckMsgBox /f >/dev/null 2>&1 || true' EXIT
