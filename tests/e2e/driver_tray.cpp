@@ -371,25 +371,94 @@ long GdiObjects() {
   return count;
 }
 
+// One monitor's gauge cache on its own thread: a few drawings to warm up, then
+// (after the go event) redraws with a changing value each time, each destroying
+// the icon before; then it waits, its last icon still cached, until it may end.
+constexpr int kWarmUpRedraws = 50;
+
+struct RedrawWork {
+  HICON base = nullptr, busy = nullptr;
+  int redraws = 0;
+  std::int32_t firstValue = 0;
+  HANDLE warm = nullptr, go = nullptr, done = nullptr, end = nullptr;
+  int failed = 0;
+  std::uint32_t drawn = 0;
+};
+
+DWORD WINAPI Redraw(LPVOID parameter) {
+  auto* work = static_cast<RedrawWork*>(parameter);
+  CGauge gauge;
+  gauge.TakeTotal();
+  gauge.SetReady(work->base, work->busy);
+  // The first drawings, made by all threads at once, make what the system keeps
+  // for them (a thread's objects, a screen context for each thread drawing).
+  std::int32_t value = work->firstValue;
+  for (int i = 0; i < kWarmUpRedraws; ++i)
+    if (!gauge.GaugeIcon(value++)) ++work->failed;
+  SetEvent(work->warm);
+  WaitForSingleObject(work->go, INFINITE);
+  const std::uint32_t warmedUp = gauge.Redraws();
+  for (int i = 0; i < work->redraws; ++i)
+    if (!gauge.GaugeIcon(value++)) ++work->failed;
+  work->drawn = gauge.Redraws() - warmedUp;
+  SetEvent(work->done);
+  WaitForSingleObject(work->end, INFINITE);
+  return 0;
+}
+
 // Redraws the gauge through the monitor's cache with a changing value each time
-// (each drawing destroys the one before) and compares the GDI object count
-// before and after.
+// and compares the process's GDI object count before and after, each cache
+// holding one icon at both counts. The redraws are shared among a few threads,
+// each with its own cache: most of a drawing's time is spent waiting for the
+// system, not computing.
 int GdiRedraws(const wchar_t* twtray, int redraws) {
   TrayIcons icons(twtray);
   if (!icons.base) return 1;
-  CGauge gauge;
-  gauge.TakeTotal();
-  gauge.SetReady(icons.base, icons.busy);
-  // The first drawing makes the system's lasting objects (stock objects, fonts).
-  HICON first = gauge.GaugeIcon(1);
-  const bool sameIcon = first && gauge.GaugeIcon(1) == first && gauge.Redraws() == 1;
+  {
+    CGauge gauge;
+    gauge.TakeTotal();
+    gauge.SetReady(icons.base, icons.busy);
+    HICON first = gauge.GaugeIcon(1);
+    const bool same = first && gauge.GaugeIcon(1) == first && gauge.Redraws() == 1;
+    std::printf("same_value_same_icon %d\n", same ? 1 : 0);
+  }
+
+  constexpr int kThreads = 4;
+  RedrawWork work[kThreads];
+  HANDLE threads[kThreads], warm[kThreads], done[kThreads];
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (int t = 0; t < kThreads; ++t) {
+    work[t].base = icons.base;
+    work[t].busy = icons.busy;
+    work[t].redraws = redraws / kThreads + (t < redraws % kThreads ? 1 : 0);
+    work[t].firstValue = 2 + t * (redraws + kWarmUpRedraws);
+    work[t].warm = warm[t] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    work[t].done = done[t] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    work[t].go = go;
+    work[t].end = end;
+    threads[t] = CreateThread(nullptr, 0, Redraw, &work[t], 0, nullptr);
+  }
+  WaitForMultipleObjects(kThreads, warm, TRUE, INFINITE);
   const long before = GdiObjects();
-  int failed = 0;
-  for (int i = 0; i < redraws; ++i)
-    if (!gauge.GaugeIcon(2 + i)) ++failed;
+  SetEvent(go);
+  WaitForMultipleObjects(kThreads, done, TRUE, INFINITE);
   const long after = GdiObjects();
-  std::printf("same_value_same_icon %d\nredraws %u\nfailed %d\nbefore %ld\nafter %ld\n", sameIcon ? 1 : 0,
-              gauge.Redraws() - 1, failed, before, after);
+  SetEvent(end);
+  WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
+
+  int failed = 0;
+  std::uint32_t drawn = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    failed += work[t].failed;
+    drawn += work[t].drawn;
+    CloseHandle(threads[t]);
+    CloseHandle(warm[t]);
+    CloseHandle(done[t]);
+  }
+  CloseHandle(go);
+  CloseHandle(end);
+  std::printf("redraws %u\nfailed %d\nbefore %ld\nafter %ld\n", drawn, failed, before, after);
   return 0;
 }
 

@@ -124,6 +124,21 @@ tray_menu_sections() {  # artifact name
     }'
 }
 
+# Waits until the check mark of "Enable Tidewarden" is there (1) or not (0).
+# The monitor's own toggle moves it at once, but the menu-state refresh (every
+# 12 ticks) may set it back from the service's state until the next refresh.
+tray_wait_check() {  # 0|1 artifact
+  local i menu check
+  for i in $(seq 1 12); do
+    menu=$(tray_menu_sections "$2")
+    check=$(section "$menu" 3 check)
+    if [ "$1" = 1 ] && [ "$check" -gt 0 ]; then return 0; fi
+    if [ "$1" = 0 ] && [ "$check" -eq 0 ]; then return 0; fi
+    sleep 0.5
+  done
+  fail "the check mark of Enable Tidewarden is not $1: $menu"
+}
+
 section() {  # sections-text N field
   awk -v n="$2" -v f="$3" '$1 == "section" && $2 == n { for (i = 3; i < NF; i += 2) if ($i == f) print $(i + 1) }' <<<"$1"
 }
@@ -340,8 +355,7 @@ test_tray_enable_toggles_the_service_through_net() {
   # Enable Tidewarden stops the running service through the system's net.exe ...
   driver tray-command "$TRAY_TITLE" 40006
   driver service-wait 1 10000 >/dev/null || fail "the service did not stop: $(wine sc query 'Tidewarden Service' | tr -d '\r')"
-  menu=$(tray_menu_sections tray-menu-service-stopped)
-  [ "$(section "$menu" 3 check)" -eq 0 ] || fail "Enable Tidewarden still checked after stopping"
+  tray_wait_check 0 tray-menu-service-stopped
   # ... and starts it again.
   driver tray-command "$TRAY_TITLE" 40006
   driver service-wait 4 10000 >/dev/null || fail "the service did not start again"
@@ -350,14 +364,7 @@ test_tray_enable_toggles_the_service_through_net() {
   # Stopped from elsewhere: the check mark follows within 12 ticks (about 6.1 s).
   wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
   driver service-wait 1 10000 >/dev/null || fail "net stop did not stop the service"
-  local i checked=1
-  for i in $(seq 1 9); do
-    sleep 0.8
-    menu=$(tray_menu_sections tray-menu-followed)
-    checked=$(section "$menu" 3 check)
-    [ "$checked" -eq 0 ] && break
-  done
-  [ "$checked" -eq 0 ] || fail "the check mark did not follow the stopped service"
+  tray_wait_check 0 tray-menu-followed
   # The command now starts the service, as the cleared check mark says.
   driver tray-command "$TRAY_TITLE" 40006
   driver service-wait 4 10000 >/dev/null || fail "Enable Tidewarden did not start the stopped service"
