@@ -34,7 +34,21 @@ int Usage() {
       "  service-control CODE    send a control to the service (a stop is timed)\n"
       "  service-wait STATE [MS] wait until the service reaches a state\n"
       "  service-register PATH   register the service with another binary path\n"
-      "  service-mutex           whether the service-running mutex exists\n",
+      "  service-mutex           whether the service-running mutex exists\n"
+      "  tray-entry TITLE        whether that window has its notification-area entry (id 1)\n"
+      "  tray-wait-entry TITLE 0|1 [MS]  wait until the entry is gone or there\n"
+      "  tray-windows TITLE      how many top-level windows carry this title\n"
+      "  tray-command TITLE ID [--send]  post (or send and time) a menu command\n"
+      "  tray-notify TITLE MOUSE the shell's callback with a mouse message (0x205, 0x201)\n"
+      "  tray-forget TITLE       delete the window's entry, as a restarted shell would\n"
+      "  taskbar-created         broadcast \"TaskbarCreated\"\n"
+      "  menu-window [MS]        where the open pop-up menu is\n"
+      "  menu-close TITLE        end the menu that window tracks\n"
+      "  tray-mutex squeeze|tray whether that mutex exists (the squeeze mutex is only opened)\n"
+      "  squeeze-wait 0|1 [MS]   wait until no squeeze runs or one does (only opening the mutex)\n"
+      "  start PROGRAM [ARGS]    start a program with this process's token, not waiting\n"
+      "  tray-icons TWTRAY ARTDIR|- V/T|busy...  the monitor's pictures, pixel by pixel\n"
+      "  gdi-redraws TWTRAY N    N gauge redraws through the cache; GDI objects before and after\n",
       stderr);
   return 2;
 }
