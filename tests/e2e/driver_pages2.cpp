@@ -2,8 +2,8 @@
 // page (a child dialog of the main window whose id is its template number),
 // their states, slider positions and texts, whether the texts fit; clicks,
 // commands, key presses and slider movements as the user's input would deliver
-// them; the control panel's message boxes; and ending a control panel whose
-// process the suite did not start itself.
+// them; the main window's page commands, its tooltips and message boxes; and
+// ending a control panel whose process the suite did not start itself.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -221,6 +221,51 @@ int Fits(int pageId, const wchar_t* face, int height, int count, wchar_t** ids) 
   return rc;
 }
 
+// Waits until the control panel's main window shows the page: "page N".
+int WaitPage(int pageId, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND main = MainWindow();
+    HWND page = main ? GetDlgItem(main, pageId) : nullptr;
+    if (main && IsWindowVisible(main) && page && IsWindowVisible(page)) {
+      std::printf("page %d\n", pageId);
+      return 0;
+    }
+    if (GetTickCount() - start >= milliseconds) return 1;
+    Sleep(10);
+  }
+}
+
+// A command of the main window (a page button, for example), posted to it.
+int MainCommand(int id) {
+  HWND main = MainWindow();
+  if (!main) return 1;
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  return 0;
+}
+
+// The visible tooltip of the control panel's process: "tip TEXT", "width N".
+int Tip() {
+  HWND main = MainWindow();
+  if (!main) return 1;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(main, &owner);
+  for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+       tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(tip, &process);
+    if (process != owner || !IsWindowVisible(tip)) continue;
+    wchar_t text[1024] = L"";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(tip, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &copied);
+    RECT rect;
+    GetWindowRect(tip, &rect);
+    std::printf("tip %ls\nwidth %ld\n", text, rect.right - rect.left);
+    return 0;
+  }
+  return 1;
+}
+
 // The process id of the running control panel: "pid N".
 int MainProcess() {
   HWND main = MainWindow();
@@ -267,6 +312,10 @@ int RunPagesCommand(int argc, wchar_t** argv) {
     return AnswerBox(Number(argv[2]), argc > 3 ? static_cast<DWORD>(Number(argv[3])) : 10000);
   if (command == L"page-fits" && argc >= 6)
     return Fits(Number(argv[2]), argv[3], Number(argv[4]), argc - 5, argv + 5);
+  if (command == L"page-wait" && argc >= 3)
+    return WaitPage(Number(argv[2]), argc > 3 ? static_cast<DWORD>(Number(argv[3])) : 20000);
+  if (command == L"panel-command" && argc == 3) return MainCommand(Number(argv[2]));
+  if (command == L"panel-tip") return Tip();
   if (command == L"panel-pid") return MainProcess();
   if (command == L"panel-end") return EndPanels(argc > 2 ? static_cast<DWORD>(Number(argv[2])) : 3000);
   return -1;

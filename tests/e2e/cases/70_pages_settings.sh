@@ -1,9 +1,10 @@
 # The control panel's settings pages on the real program: the advanced cache
 # settings, Memory Furlex, Data Safe and Windows tuning pages store what their
 # controls say, enable what the mode and the rights allow, and look finished.
-# Uses the control panel helpers of 30_panel.sh (service registration, shots).
 
+PAGES_TITLE='Quenvolt Tidewarden'
 PAGES_PID=''
+PAGES_REGISTERED=''
 PAGES_SAVED_VISTA=''
 PAGES_TUNING_SAVED=''
 
@@ -23,7 +24,13 @@ reg_unset() {  # key name
 pages_start() {  # option page
   wine "$(tw_exe tw)" "$1" &
   PAGES_PID=$!
-  driver panel-page-switch "$2" 20000 >/dev/null || fail "'$1' did not bring page $2 forward"
+  driver page-wait "$2" 20000 >/dev/null || fail "'$1' did not bring page $2 forward"
+}
+
+# Shows a page through its button on the main window.
+pages_show() {  # command page
+  driver panel-command "$1"
+  driver page-wait "$2" 5000 >/dev/null || fail "command $1 did not bring page $2 forward"
 }
 
 # Ends every running control panel, however it was started.
@@ -42,14 +49,29 @@ pages_cleanup() {
     PAGES_SAVED_VISTA=''
   fi
   [ -n "$PAGES_TUNING_SAVED" ] && tuning_restore
-  panel_cleanup
+  if [ -n "$PAGES_REGISTERED" ]; then
+    wine sc delete "Tidewarden Service" >/dev/null 2>&1 || true
+    PAGES_REGISTERED=''
+  fi
 }
 
 # Registers the service when it is missing (no start-up notice) and cleans up
 # after the case, whatever happens in it.
 pages_prepare() {
-  panel_service_present
   trap pages_cleanup EXIT
+  wine sc query "Tidewarden Service" >/dev/null 2>&1 && return 0
+  driver service-register "$(winepath -w "$(tw_exe twsrv)")" >/dev/null || fail "could not register the service"
+  PAGES_REGISTERED=1
+}
+
+# A picture of the control panel's main window.
+pages_shot() {  # file
+  local id
+  sleep 0.3
+  id=$(xdotool search --name "^$PAGES_TITLE\$" | head -n 1)
+  [ -n "$id" ] || fail "no X window for the control panel"
+  mkdir -p "$TW_ARTIFACTS"
+  xwd -id "$id" -silent | convert xwd:- "$TW_ARTIFACTS/$1"
 }
 
 # The controls of a page, one "item ..." line each (see the driver).
@@ -119,7 +141,7 @@ tip_over() {  # page id
   # shellcheck disable=SC2086
   xdotool mousemove $centre
   for i in $(seq 1 40); do
-    tip=$(driver tooltip "$PANEL" 2>/dev/null) && [ -n "$(field tip <<<"$tip")" ] && break
+    tip=$(driver panel-tip 2>/dev/null) && [ -n "$(field tip <<<"$tip")" ] && break
     sleep 0.1
   done
   xdotool mousemove 1000 750
@@ -186,8 +208,6 @@ test_pages_advanced_sliders_store_all_three_values() {
   expect_eq "$(page_enabled "$out")" 1 "page with rights"
   # The default-interval button, created at run time, where it belongs.
   grep -q "^item 1055 Button enabled=1 visible=1" <<<"$out" || fail "button 1055: $out"
-  local origin
-  origin=$(driver children "$PANEL" | awk '$1 == "window" { print $2, $3 }')
 
   # Moving the ceiling slider stores all three values from the sliders, whatever
   # the store held before.
@@ -231,8 +251,7 @@ test_pages_advanced_sliders_store_all_three_values() {
   [[ "$(field tip <<<"$tip")" == "Cache Size Based on Avialable Memory. System Cache Grows Rapidly."* ]] ||
     fail "share slider tip: $tip"
   expect_texts_fit 131 Tahoma 13 1057 1127 1017 1058 1128 1129 1059 1130 1131 1093
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-advanced.png
+  pages_shot tw-page-advanced.png
 }
 
 test_pages_advanced_controls_follow_the_mode() {
@@ -247,16 +266,14 @@ test_pages_advanced_controls_follow_the_mode() {
   for id in 1127 1128 1129 1130 1131 1093; do
     expect_eq "$(item "$out" "$id" enabled)" 1 "label $id in automatic mode"
   done
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-advanced-automatic.png
+  pages_shot tw-page-advanced-automatic.png
 
   # The enabled states follow the stored mode each time the page is shown.
   local mode expected
   for mode in 1 2 1 3; do
     reg_set "$TW_SETTINGS_KEY" Settings "$mode"
-    driver command "$PANEL" 2102
-    driver command "$PANEL" 2106
-    driver panel-page-switch 131 5000 >/dev/null || fail "the advanced page did not come back"
+    pages_show 2102 129
+    pages_show 2106 131
     expected=0
     [ "$mode" = 1 ] && expected=1
     out=$(items 131)
@@ -301,8 +318,7 @@ test_pages_furlex_radios_check_box_and_sliders() {
   [[ "$(field tip <<<"$tip")" == "Adjust here the amount of RAM that should always be available."* ]] ||
     fail "floor slider tip: $tip"
   expect_texts_fit 132 Tahoma 13 1023 1024 1140 1062 1141 1061 1117 1063 1189 1190 1192
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-furlex.png
+  pages_shot tw-page-furlex.png
 
   # The radios store the flag and switch the whole group.
   driver page-click 132 1024
@@ -311,8 +327,7 @@ test_pages_furlex_radios_check_box_and_sliders() {
   for id in 1063 1015 1117 1062 1061 1014; do
     expect_eq "$(item "$out" "$id" enabled)" 0 "Furlex group control $id after Disable"
   done
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-furlex-off.png
+  pages_shot tw-page-furlex-off.png
   driver page-click 132 1023
   expect_dword "$TW_SETTINGS_KEY" MemoryFurlexPlus 1 "Enable"
   out=$(items 132)
@@ -388,8 +403,7 @@ test_pages_data_safe_radios_store_the_flag() {
   expect_eq "$(field tip <<<"$tip")" "Turns Data Safe Off. It reverts back to default system settings. Not Recommended." \
     "Disable tip"
   expect_texts_fit 133 Tahoma 13 1027 1028 1191
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-data-safe.png
+  pages_shot tw-page-data-safe.png
   driver page-click 133 1028
   expect_dword "$TW_SETTINGS_KEY" DataSafe 0 "Disable"
   out=$(items 133)
@@ -430,8 +444,7 @@ test_pages_tuning_switches_write_their_values() {
   expect_texts_fit 134 Tahoma 13 1038 1039 1040 1042 1043 1146
   # The descriptions in the page's own font, Arial 12 pixels.
   expect_texts_fit 134 Arial 12 1193 1194 1195 1196 1197
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-tuning.png
+  pages_shot tw-page-tuning.png
 
   # Threads 4 and 2 show clear; a click writes 4 to both, a second 0 to both.
   driver page-click 134 1042
@@ -481,21 +494,19 @@ test_pages_without_rights() {
   reg_set "$TW_SETTINGS_KEY" MemoryFurlexPlus 1
   reg_set "$TW_SETTINGS_KEY" DataSafe 1
 
-  wine "$(tw_exe twdriver)" limited start "$(panel_exe_path)" advsettings >/dev/null 2>&1 ||
+  wine "$(tw_exe twdriver)" limited start "$(winepath -w "$(tw_exe tw)")" advsettings >/dev/null 2>&1 ||
     fail "could not start tw with the limited token"
-  driver panel-page-switch 131 20000 >/dev/null || fail "the advanced page did not come forward"
+  driver page-wait 131 20000 >/dev/null || fail "the advanced page did not come forward"
   local out
   out=$(items 131)
   expect_eq "$(page_enabled "$out")" 0 "advanced page without rights"
   [[ "$(item "$out" 1093 text)" == "Tidewarden requires Administrative Rights to function properly.||Tidewarden can be fine tuned here"* ]] ||
     fail "explanation without rights: $(item "$out" 1093 text)"
-  sleep 0.3
-  panel_shot "$PANEL" tw-page-advanced-no-rights.png
+  pages_shot tw-page-advanced-no-rights.png
 
   # The tuning page: the boxes are disabled; a click that reaches one anyway
   # offers the restart with rights and changes nothing.
-  driver command "$PANEL" 2107
-  driver panel-page-switch 134 5000 >/dev/null || fail "the tuning page did not come forward"
+  pages_show 2107 134
   out=$(items 134)
   local id
   for id in 1038 1039 1040 1042 1043; do
@@ -510,15 +521,13 @@ test_pages_without_rights() {
   expect_eq "$(item "$(items 134)" 1038 checked)" 0 "box after the refused click"
 
   # The Furlex page's check box follows the store, which is not written.
-  driver command "$PANEL" 2104
-  driver panel-page-switch 132 5000 >/dev/null || fail "the Furlex page did not come forward"
+  pages_show 2104 132
   driver page-click 132 1117
   sleep 0.3
   expect_dword "$TW_SETTINGS_KEY" IsAutoOptHour 1 "IsAutoOptHour without rights"
   expect_eq "$(item "$(items 132)" 1117 checked)" 1 "the box shows the stored choice"
   # The Data Safe radios move, nothing is stored.
-  driver command "$PANEL" 2105
-  driver panel-page-switch 133 5000 >/dev/null || fail "the Data Safe page did not come forward"
+  pages_show 2105 133
   driver page-click 133 1028
   sleep 0.3
   expect_dword "$TW_SETTINGS_KEY" DataSafe 1 "DataSafe without rights"
@@ -527,7 +536,7 @@ test_pages_without_rights() {
   # Yes on the offer starts tw again on the tuning page and ends this one.
   local before after
   before=$(driver panel-pid | field pid)
-  driver command "$PANEL" 2107
+  pages_show 2107 134
   driver page-command 134 1040
   driver panel-box 6 10000 >/dev/null || fail "no restart offer for Yes"
   for _ in $(seq 1 100); do
@@ -536,5 +545,5 @@ test_pages_without_rights() {
     sleep 0.1
   done
   [ -n "$after" ] && [ "$after" != "$before" ] || fail "no new control panel after Yes"
-  driver panel-page-switch 134 20000 >/dev/null || fail "the new control panel did not open the tuning page"
+  driver page-wait 134 20000 >/dev/null || fail "the new control panel did not open the tuning page"
 }
