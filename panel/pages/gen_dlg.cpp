@@ -166,8 +166,11 @@ void CgenDlg::SetBar(Bar bar, std::int32_t percent) {
 void CgenDlg::SetSizeText(SizeTextSlot slot, std::uint64_t bytes) {
   if (m_shownBytes[slot] == bytes) return;
   m_shownBytes[slot] = bytes;
+  const std::wstring text = SizeText(true, bytes);
+  // The meter writes the same text; it keeps a copy instead of formatting again.
+  if (slot == kAvailableText) lstrcpynW(m_availText, text.c_str(), kTextChars);
   // The transparent static repaints itself over its background at once.
-  SetWindowTextW(m_sizeTexts[slot].Handle(), SizeText(true, bytes).c_str());
+  SetWindowTextW(m_sizeTexts[slot].Handle(), text.c_str());
 }
 
 void CgenDlg::DrawMeter(HDC dc) {
@@ -191,7 +194,7 @@ void CgenDlg::DrawMeter(HDC dc) {
   SetBkColor(dc, RGB(0, 0, 0));
   SetBkMode(dc, OPAQUE);
   RECT rect = kMeterTextRect;
-  DrawTextW(dc, SizeText(true, m_availBytes).c_str(), -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextW(dc, m_availText, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void CgenDlg::PaintDecoration(HDC dc) {

@@ -59,6 +59,8 @@ class CgenDlg : public CSkinPage {
   // changed; the meter draws from the last sample on every paint.
   std::int32_t m_percent[kBarCount] = {-1, -1, -1, -1, -1};
   std::uint64_t m_shownBytes[kTextCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+  static constexpr int kTextChars = 32;
+  wchar_t m_availText[kTextChars] = L"";  // the available memory as the meter writes it
   std::uint64_t m_totalBytes = 0;
   std::uint64_t m_availBytes = 0;
   bool m_sampled = false;
