@@ -165,6 +165,31 @@ save_setup_dialog_screenshot() {
   wait $panel
 }
 
+# Offers $1 as a newer release on the update check's loopback server (signed with
+# the test key), answers Yes to the check's question and waits until the setup
+# program it started has ended.
+update_installation_through_the_check() {  # setup
+  update_case_begin
+  cp "$1" "$UPD_ROOT/files/$TW_SETUP"
+  describe_release "$(newer_version)" "$UPD_URL/files/$TW_SETUP" "$(sign_file "$UPD_ROOT/files/$TW_SETUP")"
+  check_start
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the update check's question"
+  box_press 6
+  check_wait
+  expect_eq "$UPD_CHECK_RC" 0 "exit code of the update check that started the setup"
+  expect_eq "$(requests "/files/$TW_SETUP")" 1 "downloads of the setup program"
+  local dated="productSetup_Setup_$(date +%-m_%-d_%Y).exe" data_win i
+  cmp -s "$1" "$UPD_DATA/$dated" || fail "the verified setup is not at $dated: $(ls "$UPD_DATA")"
+  data_win=$(upd data-folder | field data_folder)
+  for i in $(seq 1 600); do
+    [ -z "$(prefix_pids "$data_win\\$dated")" ] && break
+    sleep 0.2
+  done
+  [ -z "$(prefix_pids "$data_win\\$dated")" ] || fail "the setup started by the update check did not end"
+  update_case_end
+  trap - EXIT
+}
+
 test_installer_installs_updates_and_uninstalls_silently() {
   local setup="$TW_WINDOWS_BUILD/$TW_SETUP"
   [ -f "$setup" ] || fail "no setup program $setup"
@@ -176,12 +201,13 @@ test_installer_installs_updates_and_uninstalls_silently() {
   check_running_installation
   save_window_screenshots
 
-  # An update as the control panel's update check runs it: "/verysilent" over the
-  # running installation stops the old service and tray monitor and starts new ones.
+  # An update through the update check: it downloads this setup program from the
+  # loopback server, verifies its signature and runs it with "/verysilent", which
+  # stops the old service and tray monitor and starts new ones.
   local old_service old_tray
   old_service=$(prefix_pids "$TW_INSTALL_WIN\\twsrv.exe")
   old_tray=$(prefix_pids "$TW_INSTALL_WIN\\twtray.exe")
-  wine "$setup" /verysilent
+  update_installation_through_the_check "$setup"
   check_installed_files
   check_running_installation
   [ "$(prefix_pids "$TW_INSTALL_WIN\\twsrv.exe")" != "$old_service" ] || fail "the update did not restart the service"
