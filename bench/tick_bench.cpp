@@ -1,4 +1,6 @@
-// The service tick on the simulated machine: time per tick, heap allocations per
+// The service tick on the simulated machine: time per tick against its floor
+// (the same ticks' memory snapshots, cache queries and limit changes made
+// straight through the seam, with no logic around them), heap allocations per
 // tick (the code under test only; the simulated machine's own bookkeeping is not
 // counted), and the most snapshots, cache queries and limit changes seen in one
 // call of each tuning routine, next to their bounds.
@@ -10,6 +12,8 @@
 
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
+#include "platform/memory.h"
+#include "platform/native.h"
 #include "platform/sim/machine.h"
 #include "service/cache_manage.h"
 #include "settings/prg_options.h"
@@ -51,6 +55,29 @@ void Measure(CacheManage& manager, void (CacheManage::*routine)(), Peak& peak) {
   m.cache.sets.clear();
 }
 
+struct SeamCalls {
+  unsigned long long snapshots = 0, queries = 0, changes = 0;
+};
+
+// The floor: the same number of each seam call, made directly.
+double SeamSeconds(const SeamCalls& calls) {
+  sim::Machine& machine = sim::TheMachine();
+  platform::MemoryStatusExtended status;
+  SystemFileCacheInformation record;
+  std::uint32_t returned = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (unsigned long long i = 0; i < calls.snapshots; ++i) platform::GetMemoryStatusExtended(&status);
+  for (unsigned long long i = 0; i < calls.queries; ++i)
+    platform::NtQuerySystemInformation(platform::kSystemFileCacheInformation, &record, sizeof record, &returned);
+  for (unsigned long long i = 0; i < calls.changes; ++i) {
+    record.MinimumWorkingSet = 1u << 20;
+    record.MaximumWorkingSet = 64u << 20;
+    platform::NtSetSystemInformation(platform::kSystemFileCacheInformation, &record, sizeof record);
+    if (machine.cache.sets.size() > (1u << 19)) machine.cache.sets.clear();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +97,8 @@ int main(int argc, char** argv) {
   // Time and allocations over whole ticks, across every mode and load band.
   const std::uint32_t modes[] = {0, 1, 2, 3};
   unsigned long long before = g_allocations.load();
+  SeamCalls calls;
+  const unsigned statusesBefore = machine.memoryStatusCalls, queriesBefore = machine.cache.queries;
   auto start = std::chrono::steady_clock::now();
   for (long tick = 0; tick < ticks; ++tick) {
     if (tick % 1000 == 0) {
@@ -78,12 +107,20 @@ int main(int argc, char** argv) {
       machine.cache.currentSize = ((tick / 500) % 2 ? 300000u : 40000u) << 10;
     }
     manager.Tick();
-    if (machine.cache.sets.size() > (1u << 19)) machine.cache.sets.clear();
+    if (machine.cache.sets.size() > (1u << 19)) {
+      calls.changes += machine.cache.sets.size();
+      machine.cache.sets.clear();
+    }
     if (machine.sleeps.size() > (1u << 19)) machine.sleeps.clear();
     machine.pendingThreads.clear();
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   unsigned long long allocations = g_allocations.load() - before;
+  calls.changes += machine.cache.sets.size();
+  machine.cache.sets.clear();
+  calls.snapshots = machine.memoryStatusCalls - statusesBefore;
+  // A successful limit change queries once more by itself; both are seam calls.
+  calls.queries = machine.cache.queries - queriesBefore;
 
   // Calls per routine at every load, with small and large caches and low free memory.
   Peak custom, workstation, server;
@@ -97,9 +134,16 @@ int main(int argc, char** argv) {
     machine.pendingThreads.clear();
   }
 
+  // After the routines' peaks, which the floor's limit changes must not disturb.
+  const double floorSeconds = SeamSeconds(calls);
+
   std::printf("%-28s %12s\n", "service tick (simulated)", "figure");
   std::printf("%-28s %12ld\n", "ticks", ticks);
   std::printf("%-28s %12.3f\n", "microseconds per tick", seconds * 1e6 / static_cast<double>(ticks));
+  std::printf("%-28s %12.3f\n", "floor microseconds per tick", floorSeconds * 1e6 / static_cast<double>(ticks));
+  std::printf("%-28s %12.2f\n", "snapshots per tick", static_cast<double>(calls.snapshots) / ticks);
+  std::printf("%-28s %12.2f\n", "cache queries per tick", static_cast<double>(calls.queries) / ticks);
+  std::printf("%-28s %12.2f\n", "limit changes per tick", static_cast<double>(calls.changes) / ticks);
   std::printf("%-28s %12.4f\n", "heap allocations per tick", static_cast<double>(allocations) / ticks);
   std::printf("\n%-14s %22s %22s %22s\n", "routine", "snapshots (bound)", "queries (bound)", "limit changes (bound)");
   auto row = [](const char* name, const Peak& p, unsigned s, unsigned q, unsigned c) {
