@@ -1,28 +1,67 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints its figures. Builds first when needed.
+# Runs every benchmark, prints its figures, and ends with one summary table:
+# benchmark, figure, floor (measured in the same run) and their ratio.
+# Builds first when needed.
 #   bash bench/run.sh
+# TW_BENCH_SECONDS (60) sets the length of the two CPU benchmarks, TW_BENCH_RUNS
+# (9) the number of measured starts of tw and of its floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup
 . scripts/build.sh
 tw_build_host
 tw_build_windows
-export TW_WINE_HOME="$BUILD_ROOT/wine"
+# Its own prefix and display, apart from those of the end-to-end suite.
+export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
 . tests/e2e/wine_env.sh
 tw_wine_select
-trap tw_wine_stop EXIT
-tw_prefix_ready
 programs="$BUILD_ROOT/$TW_WINE_ARCH"
+seconds="${TW_BENCH_SECONDS:-60}"
+runs="${TW_BENCH_RUNS:-9}"
+summary=$(mktemp)
+
+cleanup() {
+  wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
+  tw_wine_stop
+  tw_display_stop
+  rm -f "$summary"
+}
+trap cleanup EXIT
+TW_FORCE_XVFB=1 tw_display_start
+export TW_BENCH_DISPLAY="$DISPLAY"  # bench/tray_cpu.sh runs on it too
+tw_prefix_ready
+
+row() { printf '%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" >>"$summary"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+# The figure, floor and ratio of a benchmark's last table line ("name... figure floor ratio").
+row_from_line() {  # name unit line
+  local figure floor r
+  read -r figure floor r <<<"$(awk '{ print $(NF-2), $(NF-1), $NF }' <<<"$3")"
+  row "$1" "$figure $2" "$floor $2" "$r"
+}
 
 echo "== service tick (host, simulated machine)"
-"$BUILD_ROOT/host/bench/tick_bench" 100000
-echo
-echo "== squeeze throughput ($TW_WINE_ARCH Wine)"
-wine "$programs/bench/squeeze_bench.exe" 256 7 | tr -d '\r'
+# It exits non-zero when a tick allocated; the figures say so too.
+tick=$("$BUILD_ROOT/host/bench/tick_bench" 100000) || true
+echo "$tick"
+field() { awk -v k="$1" 'index($0, k) == 1 { print $NF; exit }' <<<"$tick"; }
+row "service tick, us per tick" "$(field "microseconds per tick")" "$(field "floor microseconds per tick")" \
+  "$(ratio "$(field "microseconds per tick")" "$(field "floor microseconds per tick")")"
+row "service tick, heap allocations per tick" "$(field "heap allocations per tick")" "0" "-"
+# Each routine's most snapshots/queries/limit changes in one call against their bounds.
+while read -r name s sb q qb c cb; do
+  row "$name calls (snap/query/change)" "$s/$q/$c" "$sb/$qb/$cb" \
+    "$(ratio "$s" "$sb")/$(ratio "$q" "$qb")/$(ratio "$c" "$cb")"
+done < <(awk '/^Tune/ { gsub(/[()]/, " "); print $1, $2, $3, $4, $5, $6, $7 }' <<<"$tick")
 
 echo
-echo "== twsrv CPU over ${TW_BENCH_SECONDS:-60} s ($TW_WINE_ARCH Wine)"
-seconds="${TW_BENCH_SECONDS:-60}"
+echo "== squeeze throughput ($TW_WINE_ARCH Wine)"
+squeeze=$(wine "$programs/bench/squeeze_bench.exe" 256 7 | tr -d '\r')
+echo "$squeeze"
+row_from_line "squeeze 256 MB, median" ms "$(tail -n 1 <<<"$squeeze")"
+
+echo
+echo "== twsrv CPU over $seconds s ($TW_WINE_ARCH Wine)"
 # CPU seconds (user + system) of the Linux process running a Windows program.
 cpu_of() { awk '{ printf "%.2f", ($14 + $15) / '"$(getconf CLK_TCK)"' }' "/proc/$1/stat"; }
 # The process of a service of this build (Wine shows it by its Windows path).
@@ -40,17 +79,39 @@ sleep "$seconds"
 service_cpu=$(awk -v a="$(cpu_of "$service_pid")" -v b="$service_start" 'BEGIN { printf "%.2f", a - b }')
 floor_cpu=$(awk -v a="$(cpu_of "$floor_pid")" -v b="$floor_start" 'BEGIN { printf "%.2f", a - b }')
 printf '%-34s %10s %10s %8s\n' "benchmark" "cpu s" "floor s" "ratio"
-awk -v s="$service_cpu" -v f="$floor_cpu" -v n="$seconds" \
-  'BEGIN { printf "%-34s %10.2f %10.2f %8.2f\n", "twsrv " n " s vs 201 ms idle loop", s, f, (f > 0 ? s / f : 0) }'
+printf '%-34s %10.2f %10.2f %8s\n' "twsrv $seconds s vs 201 ms idle loop" "$service_cpu" "$floor_cpu" \
+  "$(ratio "$service_cpu" "$floor_cpu")"
+row "twsrv CPU over $seconds s" "$service_cpu s" "$floor_cpu s" "$(ratio "$service_cpu" "$floor_cpu")"
 wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
-wait
+wait "$floor_pid"
 
 echo
-# The tray monitor needs a display; it ends this run's Wine processes first.
-bash bench/tray_cpu.sh
+echo "== tw start to first paint, median of $runs ($TW_WINE_ARCH Wine)"
+# Without the service registered tw shows its setup notice instead of the main window.
+wine "$programs/twsrv.exe" -install | tr -d '\r' | grep -q "sucessfully installed" ||
+  { echo "bench: registering the service failed" >&2; exit 1; }
+paint=$(wine "$programs/bench/first_paint.exe" "$runs" "Quenvolt Tidewarden" "$(winepath -w "$programs/tw.exe")" \
+  "Tidewarden minimal dialog" "$(winepath -w "$programs/bench/min_dialog.exe")" | tr -d '\r')
+echo "$paint"
+row_from_line "tw start to first paint, median" ms "$(sed -n 2p <<<"$paint")"
+wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
 
 echo
-echo "== executable sizes (32-bit programs)"
+# The tray monitor runs on this run's display.
+tray=$(bash bench/tray_cpu.sh)
+echo "$tray"
+row_from_line "twtray CPU over $seconds s" s "$(tail -n 1 <<<"$tray")"
+
+echo
+echo "== executable sizes (32-bit programs; floor: the minimal dialog, same toolchain and flags)"
+size_floor=$(stat -c %s "$BUILD_ROOT/win32/bench/min_dialog.exe")
 for program in twsrv twtray tw; do
-  printf '%-10s %10d bytes\n' "$program.exe" "$(stat -c %s "$BUILD_ROOT/win32/$program.exe")"
+  size=$(stat -c %s "$BUILD_ROOT/win32/$program.exe")
+  printf '%-10s %10d bytes %10d bytes %8s\n' "$program.exe" "$size" "$size_floor" "$(ratio "$size" "$size_floor")"
+  row "$program.exe size" "$size B" "$size_floor B" "$(ratio "$size" "$size_floor")"
 done
+
+echo
+echo "== summary (host g++ -O2 and $TW_WINE_ARCH Wine $(wine --version 2>/dev/null | sed 's/^wine-//'), $(nproc) cores)"
+awk -F'|' 'BEGIN { printf "%-42s %14s %14s %16s\n", "benchmark", "figure", "floor", "ratio" }
+  { printf "%-42s %14s %14s %16s\n", $1, $2, $3, $4 }' "$summary"

@@ -2,20 +2,25 @@
 # The tray monitor's CPU time over TW_BENCH_SECONDS (60) against its floor: a
 # program with the same 512 ms window timer whose ticks do nothing, run at the
 # same time. Prints both and the ratio. Expects the programs built (bench/run.sh
-# builds them) and needs a display: without one it starts its own Xvfb.
+# builds them). Runs on the display of bench/run.sh (TW_BENCH_DISPLAY) when
+# called from there, and on an Xvfb of its own otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/build.sh
-export TW_WINE_HOME="$BUILD_ROOT/wine"
+export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
 . tests/e2e/wine_env.sh
 tw_wine_select
 programs="$BUILD_ROOT/$TW_WINE_ARCH"
 seconds="${TW_BENCH_SECONDS:-60}"
 
-# A Wine desktop bound to another display would hold the monitor's window.
-wineserver -k 2>/dev/null || true
 trap 'wine "$programs/tests/e2e/twdriver.exe" close-window "Tidewarden Tray Icon" >/dev/null 2>&1 || true; tw_wine_stop; tw_display_stop' EXIT
-tw_display_start
+if [ -n "${TW_BENCH_DISPLAY:-}" ]; then
+  export DISPLAY="$TW_BENCH_DISPLAY"
+else
+  # A Wine desktop bound to another display would hold the monitor's window.
+  wineserver -k 2>/dev/null || true
+  TW_FORCE_XVFB=1 tw_display_start
+fi
 tw_prefix_ready
 
 # CPU seconds (user + system) of the Linux process running a Windows program.
@@ -38,4 +43,4 @@ tray_cpu=$(awk -v a="$(cpu_of "$tray_pid")" -v b="$tray_start" 'BEGIN { printf "
 floor_cpu=$(awk -v a="$(cpu_of "$floor_pid")" -v b="$floor_start" 'BEGIN { printf "%.2f", a - b }')
 printf '%-34s %10s %10s %8s\n' "benchmark" "cpu s" "floor s" "ratio"
 awk -v t="$tray_cpu" -v f="$floor_cpu" -v n="$seconds" \
-  'BEGIN { printf "%-34s %10.2f %10.2f %8.2f\n", "twtray " n " s vs 512 ms timer", t, f, (f > 0 ? t / f : 0) }'
+  'BEGIN { printf "%-34s %10.2f %10.2f %8s\n", "twtray " n " s vs 512 ms timer", t, f, (f > 0 ? sprintf("%.2f", t / f) : "-") }'
