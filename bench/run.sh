@@ -104,10 +104,17 @@ row_from_line "twtray CPU over $seconds s" s "$(tail -n 1 <<<"$tray")"
 
 echo
 echo "== executable sizes (32-bit programs; floor: the minimal dialog, same toolchain and flags)"
+# Bytes of the resource section (icons, bitmaps, dialogs, version), for the detail.
+resources_of() {
+  i686-w64-mingw32-objdump -h "$1" | awk '$2 == ".rsrc" { print $3 }' | { read -r hex && echo $((16#$hex)) || echo 0; }
+}
 size_floor=$(stat -c %s "$BUILD_ROOT/win32/bench/min_dialog.exe")
+printf '%-12s %10s %10s %10s %8s\n' "program" "bytes" "resources" "floor" "ratio"
 for program in twsrv twtray tw; do
-  size=$(stat -c %s "$BUILD_ROOT/win32/$program.exe")
-  printf '%-10s %10d bytes %10d bytes %8s\n' "$program.exe" "$size" "$size_floor" "$(ratio "$size" "$size_floor")"
+  exe="$BUILD_ROOT/win32/$program.exe"
+  size=$(stat -c %s "$exe")
+  printf '%-12s %10d %10d %10d %8s\n' "$program.exe" "$size" "$(resources_of "$exe")" "$size_floor" \
+    "$(ratio "$size" "$size_floor")"
   row "$program.exe size" "$size B" "$size_floor B" "$(ratio "$size" "$size_floor")"
 done
 
