@@ -5,8 +5,10 @@
 #include <commctrl.h>
 
 #include "panel/pc_app.h"
+#include "platform/process.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  platform::KeepLibrariesOutOfCurrentDirectory();
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;

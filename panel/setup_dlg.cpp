@@ -53,10 +53,14 @@ class CSetupDlg::Steps : public SetupSteps {
   // "twtray.exe" the current directory holds.
   void StartTrayMonitor() override {
     const std::wstring tray = ProgramDirectory() + L"twtray.exe";
+    // Its command line is the path in quotes: a folder such as "Program Files"
+    // must not split it into a program and arguments.
+    std::wstring commandLine = L"\"" + tray + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(tray.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessW(tray.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
     }
@@ -97,7 +101,7 @@ void CSetupDlg::FindServiceFile() {
   dialog.lpstrFile = chosen;
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrDefExt = L"exe";
-  dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return;
   m_job.serviceFileAvailable = true;
   const std::wstring copy = directory + L"TWSrv.exe";

@@ -5,6 +5,7 @@
 
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
+#include "platform/process.h"
 #include "service/cache_manage.h"
 #include "service/service_host.h"
 #include "settings/prg_options.h"
@@ -17,4 +18,7 @@ CSqueezeRam g_squeeze(CSqueezeRam::kServiceStride);
 CacheManage g_manager(g_options, g_cache, g_squeeze);
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) { return ServiceProcessMain(argc, argv, g_manager); }
+int wmain(int argc, wchar_t** argv) {
+  platform::KeepLibrariesOutOfCurrentDirectory();
+  return ServiceProcessMain(argc, argv, g_manager);
+}

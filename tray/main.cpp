@@ -7,6 +7,7 @@
 #include "memengine/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
+#include "platform/process.h"
 #include "platform/rights.h"
 #include "platform/sync.h"
 #include "tray/gauge.h"
@@ -33,6 +34,7 @@ CSqueezeRam g_squeeze(CSqueezeRam::kDesktopStride);
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  platform::KeepLibrariesOutOfCurrentDirectory();
   const bool administrator = platform::IsAdministrator();
   SetThreadAffinityMask(GetCurrentThread(), 1);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);

@@ -94,7 +94,8 @@ std::wstring AskProfilePath(HWND owner, bool save) {
   dialog.lpstrFile = path;
   dialog.nMaxFile = MAX_PATH * 4;
   dialog.lpstrDefExt = kDefaultExtension;
-  dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+  // The control panel's current directory stays its own program folder.
+  dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
   const BOOL confirmed = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   return confirmed ? std::wstring(path) : std::wstring();
 }

@@ -209,6 +209,8 @@ std::uint32_t ModulePath(wchar_t* out, std::uint32_t chars) {
   return static_cast<std::uint32_t>(path.size());
 }
 
+bool KeepLibrariesOutOfCurrentDirectory() { return true; }
+
 void ConsoleWrite(const wchar_t* text) {
   sim::SimScope scope;
   sim::TheMachine().console += text;

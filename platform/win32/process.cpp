@@ -13,6 +13,24 @@ std::uint32_t ModulePath(wchar_t* out, std::uint32_t chars) {
   return written;
 }
 
+bool KeepLibrariesOutOfCurrentDirectory() {
+  // Both switches are looked up rather than imported: the programs still start
+  // on systems that lack them.
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return false;
+  // Where it exists, bare names are searched for in the program's folder and
+  // the system folders only (never the current directory nor PATH).
+  using SetDefaults = BOOL(WINAPI*)(DWORD);
+  auto defaults = reinterpret_cast<SetDefaults>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  const bool restricted = defaults && defaults(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  // Older systems: an empty library directory removes the current directory
+  // from the search order.
+  using SetDirectory = BOOL(WINAPI*)(LPCWSTR);
+  auto directory = reinterpret_cast<SetDirectory>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+  const bool emptied = directory && directory(L"");
+  return restricted || emptied;
+}
+
 void ConsoleWrite(const wchar_t* text) {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!output || output == INVALID_HANDLE_VALUE) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "memengine/mutex_probe.h"
+#include "platform/process.h"
 #include "service/service_control.h"
 
 namespace {
@@ -98,6 +99,21 @@ int Cycles(int times) {
 }  // namespace
 
 // Returns the command's exit code, or -1 when the command is not one of these.
+// From FOLDER as the current directory, whether a library that only FOLDER holds
+// loads by its bare name, before and after the programs' start-up switch.
+int LibrarySearch(const wchar_t* folder, const wchar_t* library) {
+  if (!SetCurrentDirectoryW(folder)) return 1;
+  auto loads = [library] {
+    HMODULE module = LoadLibraryW(library);
+    if (module) FreeLibrary(module);
+    return module ? 1 : 0;
+  };
+  const int before = loads();
+  const bool switched = platform::KeepLibrariesOutOfCurrentDirectory();
+  std::printf("loaded_before %d\nswitched %d\nloaded_after %d\n", before, switched ? 1 : 0, loads());
+  return 0;
+}
+
 int RunServiceCommand(int argc, wchar_t** argv) {
   std::wstring command = argv[1];
   if (command == L"service-control" && argc == 3) return Control(std::wcstoul(argv[2], nullptr, 10));
@@ -112,6 +128,7 @@ int RunServiceCommand(int argc, wchar_t** argv) {
   if (command == L"service-control-repeat" && argc == 4)
     return Repeat(std::wcstoul(argv[2], nullptr, 10), static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
   if (command == L"service-cycles" && argc == 3) return Cycles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
+  if (command == L"library-search" && argc == 4) return LibrarySearch(argv[2], argv[3]);
   if (command == L"service-mutex") {
     std::printf("exists %d\n", MutexExists(kServiceRunningMutexName) ? 1 : 0);
     return 0;

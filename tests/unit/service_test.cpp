@@ -204,7 +204,9 @@ TEST_F(ServiceTest, StartReinstallsFromThisProgramWhenRegisteredElsewhere) {
     EXPECT_NE(out.find(L"Service sucessfully installed and running...\n"), std::wstring::npos) << std::string(out.begin(), out.end());
     ASSERT_NE(Service(), nullptr);
     EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
-    if (c.reinstalled) EXPECT_EQ(Service()->binaryPath, L"\"" + kOwnPath + L"\"");
+    if (c.reinstalled) {
+      EXPECT_EQ(Service()->binaryPath, L"\"" + kOwnPath + L"\"");
+    }
   }
 }
 

@@ -43,3 +43,18 @@ test_programs_start_under_wine() {
   driver close-window "Tidewarden Tray Icon" || fail "twtray did not close"
   wait $tray
 }
+
+# Every program takes the current directory out of its library search at start;
+# the switch it uses, tried from a folder holding a library that nothing else has.
+test_programs_keep_libraries_out_of_the_current_directory() {
+  local folder
+  folder=$(mktemp -d "$WINEPREFIX/drive_c/tw-planted.XXXXXX")
+  cp "$TW_WINDOWS_BUILD/update.dll" "$folder/twplanted.dll"
+  local out
+  out=$(driver library-search "$(winepath -w "$folder")" twplanted.dll)
+  rm -rf "$folder"
+  echo "$out"
+  expect_eq "$(field loaded_before <<<"$out")" 1 "a bare name loads from the current directory by default"
+  expect_eq "$(field switched <<<"$out")" 1 "the switch is available"
+  expect_eq "$(field loaded_after <<<"$out")" 0 "a bare name loads from the current directory after the switch"
+}
