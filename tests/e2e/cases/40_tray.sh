@@ -7,6 +7,7 @@ TRAY_RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 # A monitor from the build directory, waited for until its entry is there.
 tray_start() {
   wine "$(tw_exe twtray)" >/dev/null 2>&1 &
+  TRAY_PID=$!
   driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
 }
 
@@ -330,7 +331,15 @@ test_tray_empty_cache_boost_and_busy_icon() {
   # Ending the monitor ends its squeeze with it.
   tray_stop
   wait_no_window "$TRAY_TITLE"
-  driver squeeze-wait 0 10000 >/dev/null || fail "the squeeze outlived the monitor"
+  # A process that had committed gigabytes can take a while to be torn down on
+  # a busy machine; the squeeze must not outlive it.
+  local i
+  for i in $(seq 1 600); do
+    kill -0 "$TRAY_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$TRAY_PID" 2>/dev/null && fail "the monitor's process did not end within 60 s of its window"
+  driver squeeze-wait 0 5000 >/dev/null || fail "the squeeze outlived the monitor"
 }
 
 test_tray_enable_toggles_the_service_through_net() {
