@@ -139,7 +139,11 @@ save_window_screenshots() {
   xdotool mousemove $((X + 665)) $((Y + 90)) click 1
   driver wait-window "About Tidewarden" 5000 >/dev/null || fail "the About box did not open"
   sleep 1
-  tw_screenshot "$shots/about-box.png"
+  # The box's own X window: a picture of the whole screen shows Wine's pop-up
+  # windows without a window manager as black.
+  window=$(xdotool search --name "^About Tidewarden\$" 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] || fail "no X window for the About box"
+  xwd -id "$window" -silent | convert xwd:- "$shots/about-box.png" || fail "no picture of the About box"
   driver close-window "About Tidewarden" >/dev/null || fail "the About box did not close"
   driver close-window "$TW_PANEL_TITLE" >/dev/null || fail "the control panel did not close"
   wait $panel
@@ -222,6 +226,15 @@ test_installer_installs_updates_and_uninstalls_silently() {
   expect_eq "$(prefix_pids "$TW_INSTALL_WIN\\" | wc -l)" 0 "programs still running from the installation"
   wait_no_window "$TW_TRAY_TITLE"
   save_setup_dialog_screenshot
+  publish_screenshots
+}
+
+# The user documentation shows the pictures of this run: they replace those in
+# docs/screenshots/ of the checkout (README.md shows them from there).
+publish_screenshots() {
+  local docs="$HERE/../../docs/screenshots"
+  mkdir -p "$docs"
+  cp "$TW_ARTIFACTS"/screenshots/*.png "$docs/" || fail "could not copy the screenshots into $docs"
 }
 
 # The product's setup program cannot run on a 64-bit-only host; read it instead:
