@@ -35,12 +35,27 @@ double PlainRun(SIZE_T bytes) {
   return NowMs() - start;
 }
 
+// Whether the squeeze mutex exists, without creating it. MutexExists creates and
+// closes it: probing that way in a loop races the worker's own creation, which
+// then finds the mutex there and gives up its squeeze.
+bool SqueezeMutexExists() {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kSqueezeMutexName);
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
+// Milliseconds from Start until the worker's mutex is gone; -1 when the worker
+// was not seen within a second.
 double SqueezeRun(CSqueezeRam& squeeze, std::uint32_t mb) {
   double start = NowMs();
   squeeze.Start(mb);
   // The worker claims the mutex a moment after Start; then wait until it is gone.
-  while (!MutexExists(kSqueezeMutexName) && NowMs() - start < 1000) Sleep(0);
-  while (MutexExists(kSqueezeMutexName)) Sleep(0);
+  while (!SqueezeMutexExists()) {
+    if (NowMs() - start > 1000) return -1;
+    Sleep(0);
+  }
+  while (SqueezeMutexExists()) Sleep(0);
   return NowMs() - start;
 }
 
@@ -51,10 +66,24 @@ int wmain(int argc, wchar_t** argv) {
   int runs = argc > 2 ? std::max(1, static_cast<int>(std::wcstol(argv[2], nullptr, 10))) : 7;
   CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
   std::vector<double> plain, squeezed;
+  int missed = 0;
   for (int i = 0; i < runs; ++i) {  // interleaved, so that both see the same machine
     plain.push_back(PlainRun(static_cast<SIZE_T>(mb) << 20));
-    squeezed.push_back(SqueezeRun(squeeze, mb));
+    const double run = SqueezeRun(squeeze, mb);
+    if (run < 0) {
+      ++missed;
+      // Its worker, should it start late, must not overlap the next runs.
+      Sleep(1000);
+      while (SqueezeMutexExists()) Sleep(10);
+      continue;
+    }
+    squeezed.push_back(run);
   }
+  if (squeezed.empty()) {
+    std::fprintf(stderr, "squeeze_bench: no squeeze was seen running\n");
+    return 1;
+  }
+  if (missed) std::fprintf(stderr, "squeeze_bench: %d squeeze(s) not seen running, left out\n", missed);
   double floor = Median(plain), measured = Median(squeezed);
   std::printf("%-34s %10s %10s %8s\n", "benchmark", "median ms", "floor ms", "ratio");
   std::printf("%-34s %10.1f %10.1f %8.2f\n", ("squeeze " + std::to_string(mb) + " MB vs VirtualAlloc+touch").c_str(),
