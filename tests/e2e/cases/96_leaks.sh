@@ -1,0 +1,69 @@
+# The real tray monitor and control panel over many timer ticks and repaints:
+# their GDI objects and kernel handles, counted from outside the process after a
+# warm-up and again at the end, stay exactly where they were.
+
+LEAK_WARM_UP=300
+LEAK_TICKS=10000
+
+# Checks the output of a driver leaks-* command: both counts were shown to
+# follow objects made in the driver itself (else a flat count proves nothing),
+# every tick and repaint was handled, and nothing was left behind.
+leaks_expect_flat() {  # output what
+  local out=$1
+  echo "$out"
+  expect_eq "$(field gdi_count_follows <<<"$out")" 1 "GDI count of a process follows its objects"
+  expect_eq "$(field handle_count_follows <<<"$out")" 1 "handle count of a process follows its handles"
+  expect_eq "$(field ticks <<<"$out")" "$LEAK_TICKS" "$2: ticks"
+  expect_eq "$(field failed <<<"$out")" 0 "$2: ticks or repaints not handled"
+  [ "$(field gdi_before <<<"$out")" -gt 0 ] || fail "$2: no GDI objects counted"
+  [ "$(field handles_before <<<"$out")" -gt 0 ] || fail "$2: no handles counted"
+  expect_eq "$(field gdi_after <<<"$out")" "$(field gdi_before <<<"$out")" "$2: GDI objects after $LEAK_TICKS ticks"
+  expect_eq "$(field handles_after <<<"$out")" "$(field handles_before <<<"$out")" \
+    "$2: kernel handles after $LEAK_TICKS ticks"
+}
+
+# The monitor writes its Run value at start and again as it ends; the value is
+# removed again once the process is gone, unless it was there before.
+LEAKS_RUN_VALUE=''
+leaks_tray_cleanup() {
+  tray_cleanup
+  local i
+  for i in $(seq 1 50); do
+    [ "$(driver tray-mutex tray | field exists)" = 0 ] && break
+    sleep 0.1
+  done
+  [ -n "$LEAKS_RUN_VALUE" ] || wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+  panel_cleanup
+  return 0
+}
+
+test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
+  # A registered (stopped) service: the menu refresh reads its state.
+  panel_service_present
+  LEAKS_RUN_VALUE=$(reg_value "$TRAY_RUN_KEY" Tidewarden)
+  trap leaks_tray_cleanup EXIT
+  tray_start
+  local out
+  out=$(driver leaks-tray "$TRAY_TITLE" $LEAK_WARM_UP $LEAK_TICKS)
+  leaks_expect_flat "$out" twtray
+  # The gauge can only be drawn anew when the available memory changes, which
+  # Wine lets a process see once a second: the driver moved it every second, and
+  # saw it change itself.
+  [ "$(field available_changes <<<"$out")" -ge $(($(field elapsed_ms <<<"$out") / 4000)) ] ||
+    fail "the available memory hardly changed during the ticks"
+  [ "$(field busy_ticks <<<"$out")" -gt 0 ] || fail "no tick showed the busy picture"
+  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "the monitor's entry after the ticks"
+}
+
+test_leaks_control_panel_ticks_and_repaints_keep_handles_flat() {
+  xdotool mousemove 1000 750  # no tip over the page
+  panel_start
+  driver panel-open 20000 >/dev/null || fail "the main window did not open"
+  local out
+  out=$(driver leaks-panel "$PANEL" 129 $LEAK_WARM_UP $LEAK_TICKS)
+  leaks_expect_flat "$out" tw
+  expect_eq "$(field still_open <<<"$out")" 1 "the main window after the ticks"
+  [ "$(field page_repaints <<<"$out")" -gt 0 ] && [ "$(field window_repaints <<<"$out")" -gt 0 ] ||
+    fail "the page or the main window was not repainted"
+  driver close-window "$PANEL" || fail "the main window did not close"
+}
