@@ -16,6 +16,8 @@ bool MutexExists(const char* name) {
   return error != 0;
 }
 
+bool SqueezeRunning() { return platform::NamedMutexOpens(kSqueezeMutexName); }
+
 bool MutexExists(const wchar_t* name) {
   std::uint32_t error = 0;
   platform::Handle probe = platform::CreateNamedMutex(name, true, &error);

@@ -14,3 +14,8 @@ extern const char kControlPanelMutexName[];
 // once and closes the handle again: true when another holder exists.
 bool MutexExists(const char* name);
 bool MutexExists(const wchar_t* name);
+
+// Whether a squeeze runs anywhere in the session. Only opens the squeeze mutex:
+// a probe that created it for a moment would make a squeeze whose worker claims
+// it in that moment take it for another squeeze and end without squeezing.
+bool SqueezeRunning();

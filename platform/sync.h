@@ -15,6 +15,10 @@ Handle CreateNamedMutex(const wchar_t* name, bool initialOwner, std::uint32_t* l
 // The same through the 8-bit call, for names kept as 8-bit text.
 Handle CreateNamedMutexA(const char* name, bool initialOwner, std::uint32_t* lastError);
 
+// Whether a mutex of this name exists, found by opening it (never creating it).
+// A mutex this process may not open exists all the same.
+bool NamedMutexOpens(const wchar_t* name);
+
 // Starts fn(arg) on a new thread with the default stack size; false when no
 // thread could be started. The thread's handle is not kept.
 bool StartThread(void (*fn)(void*), void* arg);

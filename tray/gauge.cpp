@@ -7,20 +7,6 @@ namespace {
 
 COLORREF ToColorRef(GaugeRgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
-// Whether a squeeze runs: the squeeze mutex exists. It is opened, never
-// created: a probe that created the mutex for a moment would make a squeeze's
-// worker claiming it in that moment (the monitor's own, just requested by
-// "Boost Memory Now", or any other program's) take it for another squeeze and
-// end without squeezing. A mutex we may not open exists all the same.
-bool SqueezeRunning() {
-  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kSqueezeMutexName);
-  if (mutex) {
-    CloseHandle(mutex);
-    return true;
-  }
-  return GetLastError() == ERROR_ACCESS_DENIED;
-}
-
 // The drawing objects of one gauge: everything selected is put back and
 // everything created is deleted when the drawing ends, whichever step failed.
 class GaugeCanvas {

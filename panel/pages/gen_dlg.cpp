@@ -209,7 +209,7 @@ void CgenDlg::PaintDecoration(HDC dc) {
 void CgenDlg::OnTimer(UINT_PTR id) {
   if (id != kSampleTimer) return;
   // A squeeze in progress: the page keeps its last picture until it is over.
-  if (MutexExists(kSqueezeMutexName)) return;
+  if (SqueezeRunning()) return;
   Update();
   if (++g_serviceTicks > 3) {
     ShowServiceState();

@@ -245,6 +245,11 @@ Handle CreateNamedMutexA(const char* name, bool, std::uint32_t* lastError) {
   return CreateMutexNamed(name ? name : "", lastError);
 }
 
+bool NamedMutexOpens(const wchar_t* name) {
+  sim::SimScope scope;
+  return M().MutexExists(Narrow(name));
+}
+
 bool StartThread(void (*fn)(void*), void* arg) {
   sim::SimScope scope;
   if (M().threadStartFails) return false;

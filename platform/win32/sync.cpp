@@ -14,6 +14,15 @@ Handle CreateNamedMutex(const wchar_t* name, bool initialOwner, std::uint32_t* l
   return reinterpret_cast<Handle>(mutex);
 }
 
+bool NamedMutexOpens(const wchar_t* name) {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
+  if (mutex) {
+    ::CloseHandle(mutex);
+    return true;
+  }
+  return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 Handle CreateNamedMutexA(const char* name, bool initialOwner, std::uint32_t* lastError) {
   HANDLE mutex = CreateMutexA(nullptr, initialOwner ? TRUE : FALSE, name);
   *lastError = GetLastError();

@@ -398,4 +398,25 @@ TEST_F(SqueezeTest, ProbeSeesARunningSqueezeAndLeavesNoHandle) {
   EXPECT_FALSE(MutexExists(kServiceRunningMutexName));
 }
 
+// The watchers' probe never holds the name, even for a moment: it sees a held
+// mutex, creates none, and a squeeze started after it still squeezes.
+TEST_F(SqueezeTest, WatchersProbeOnlyOpensTheMutex) {
+  const std::uint32_t probesBefore = Machine().mutexProbes;
+  EXPECT_FALSE(SqueezeRunning());
+  EXPECT_EQ(Machine().mutexProbes, probesBefore);
+  EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
+
+  std::uint32_t error = 0;
+  platform::Handle held = platform::CreateNamedMutex(kSqueezeMutexName, true, &error);
+  EXPECT_TRUE(SqueezeRunning());
+  platform::CloseHandle(held);
+  EXPECT_FALSE(SqueezeRunning());
+
+  CSqueezeRam squeeze(CSqueezeRam::kServiceStride);
+  squeeze.Start(8);
+  EXPECT_FALSE(SqueezeRunning());
+  Machine().RunThreads();
+  EXPECT_EQ(Machine().memory.committed.size(), 8u);
+}
+
 }  // namespace
