@@ -80,15 +80,14 @@ const wchar_t* DialogFilter() {
   return filter.c_str();
 }
 
-// Runs the system's save or open dialog, owned by the control panel's window so
-// that nothing else on it can be used meanwhile. The chosen path, or empty when
-// the user cancelled.
-std::wstring AskProfilePath(HWND owner, bool save) {
+// Runs the system's save or open dialog, with no owner window. The chosen path,
+// or empty when the user cancelled.
+std::wstring AskProfilePath(bool save) {
   wchar_t path[MAX_PATH * 4];
   lstrcpynW(path, kInitialFileName, MAX_PATH * 4);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
+  dialog.hwndOwner = nullptr;
   dialog.lpstrFilter = DialogFilter();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = path;
@@ -176,14 +175,14 @@ void CDlgSetings::OnModeChosen(std::uint32_t mode) {
 
 void CDlgSetings::OnSaveProfile() {
   g_autoCloseCounter = 0;
-  const std::wstring path = AskProfilePath(m_mainWindowHandle ? m_mainWindowHandle : GetParent(m_hwnd), true);
+  const std::wstring path = AskProfilePath(true);
   if (!path.empty()) ExportProfile(g_options, path);
   g_autoCloseCounter = 0;
 }
 
 void CDlgSetings::OnLoadProfile() {
   g_autoCloseCounter = 0;
-  const std::wstring path = AskProfilePath(m_mainWindowHandle ? m_mainWindowHandle : GetParent(m_hwnd), false);
+  const std::wstring path = AskProfilePath(false);
   // The service picks the loaded values up by its own periodic re-reading.
   if (!path.empty()) ImportProfile(g_options, path);
   RefreshMode();

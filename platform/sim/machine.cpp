@@ -208,6 +208,7 @@ std::uint32_t SetRegValue(RegKey key, const wchar_t* name, std::uint32_t type, c
   if (!open) return kErrInvalidHandle;
   if (!(open->sam & kKeySetValue)) return kErrAccessDenied;
   ++g_machine.registryWrites;
+  g_machine.registryWriteLog.push_back(name ? name : L"");
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   std::wstring valueName = name ? name : L"";
   g_machine.keys[open->path][sim::Fold(valueName)] =

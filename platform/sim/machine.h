@@ -162,6 +162,7 @@ struct Machine {
   // Calls seen, for tests that count work.
   std::uint32_t registryOpens = 0;
   std::uint32_t registryWrites = 0;
+  std::vector<std::wstring> registryWriteLog;  // value names in the order they were set
 
   // Sets total physical memory for both status calls (the basic one saturates at
   // 32 bits) with a quarter of it available and a load to match.

@@ -291,7 +291,11 @@ TEST_F(TuningSwitchesTest, ClicksWorkFromTheRememberedValues) {
   EXPECT_TRUE(switches.Click(TuningBox::DisablePagingExecutive, registry));
   EXPECT_EQ(Read(kMemoryManagementKey, L"DisablePagingExecutive"), 1u);
   EXPECT_TRUE(switches.Click(TuningBox::WorkerThreads, registry));
+  // Both thread values, the critical one first.
+  sim::TheMachine().registryWriteLog.clear();
   EXPECT_FALSE(switches.Click(TuningBox::WorkerThreads, registry));
+  EXPECT_EQ(sim::TheMachine().registryWriteLog,
+            (std::vector<std::wstring>{L"AdditionalCriticalWorkerThreads", L"AdditionalDelayedWorkerThreads"}));
   EXPECT_EQ(Read(kExecutiveKey, L"AdditionalCriticalWorkerThreads"), 0u);
   EXPECT_EQ(Read(kExecutiveKey, L"AdditionalDelayedWorkerThreads"), 0u);
 }

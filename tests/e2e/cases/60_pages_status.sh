@@ -104,7 +104,7 @@ test_status_page_service_button_follows_the_service() {
   sleep 0.3
   [ "$(driver ctl-shows $STATUS_PAGE 1071 "$exe" 280 | field match)" -ge 95 ] || fail "no Stop Now picture"
   # The countdown started again with the click.
-  driver wait-text "$PANEL" 1072 "close in 1" 1000 >/dev/null
+  driver wait-text "$PANEL" 1072 "close in 1" 1000 >/dev/null || fail "the countdown did not start again"
 
   # ... and stops it again, blocking the page for about two seconds.
   driver ctl-click $STATUS_PAGE 1071

@@ -225,11 +225,12 @@ test_mode_page_saves_a_profile_through_the_save_dialog() {
   driver wait-window "Save As" 10000 >/dev/null || fail "no save dialog"
   sleep 2
   panel_shot "Save As" tw-profile-save-dialog.png
+  doc_shot "$TW_ARTIFACTS/tw-profile-save-dialog.png" profile-save-dialog.png
   out=$(driver file-dialog "Save As" "$(winepath -w "$dir")\\saved") || fail "the save dialog did not answer"
   echo "$out"
   expect_eq "$(field file_name <<<"$out")" "Tidewarden Profile" "initial file name"
   expect_eq "$(field filter_0 <<<"$out")" "[Tidewarden Profile Files (*.twp) ]" "filter description"
-  expect_eq "$(field owner <<<"$out")" "$PANEL" "dialog owner"
+  expect_eq "$(field owner <<<"$out")" "" "dialog owner (none)"
   for i in $(seq 1 50); do [ -s "$dir/saved.twp" ] && break; sleep 0.1; done
   [ -f "$dir/saved.twp" ] || fail "no file saved (default extension twp)"
   sleep 0.3
@@ -264,6 +265,10 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
   expect_eq "$(mode_checked 1037)$(mode_checked 1029)" 10 "check marks after loading"
   expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "description after loading"
   expect_eq "$(driver ctl-state 132 1024 | field checked)" 1 "Furlex disabled after loading"
+  # ... and so does the advanced page (BasedOnRam 90, CacheCheck 5).
+  expect_eq "$(driver ctl-state 131 1058 | field text)" "[Based on Available Memory: 90%]" "advanced page's share label"
+  expect_eq "$(driver ctl-state 131 1059 | field text)" "[Check for System cache every: 5 Second]" \
+    "advanced page's interval label"
   # A load tells the service nothing: it reads the values on its own.
   expect_eq "$(mode_reload_results)" "" "reload controls sent by a load"
 
