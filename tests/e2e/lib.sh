@@ -60,3 +60,15 @@ wait_no_window() {  # title
   done
   fail "window '$1' is still there"
 }
+
+# Puts a picture a case has taken into the user documentation: a copy under
+# $TW_ARTIFACTS/screenshots/ and one over docs/screenshots/NAME in the checkout,
+# which README.md shows.
+doc_shot() {  # picture name
+  [ -s "$1" ] || fail "no picture $1 for the documentation"
+  local docs
+  docs="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/screenshots"
+  mkdir -p "$TW_ARTIFACTS/screenshots" "$docs"
+  [ "$1" -ef "$TW_ARTIFACTS/screenshots/$2" ] || cp "$1" "$TW_ARTIFACTS/screenshots/$2"
+  cp "$1" "$docs/$2"
+}

@@ -99,6 +99,8 @@ test_panel_service_check_notice() {
   expect_eq "$(field text <<<"$box")" "Tidewarden Service is not installed.||Starting Service Installation dialog..." \
     "notice text"
   grep -q '^button 2 OK$\|^button 1 OK$' <<<"$box" || fail "notice buttons: $box"
+  tw_screenshot "$TW_ARTIFACTS/service-missing-notice.png"
+  doc_shot "$TW_ARTIFACTS/service-missing-notice.png" service-missing-notice.png
   ! driver wait-window "$PANEL" 0 >/dev/null || fail "the main window opened before the notice was answered"
 }
 

@@ -274,6 +274,8 @@ test_update_check_newer_release_is_downloaded_verified_and_run() {
   describe_release "$(newer_version)"
   check_start
   expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  tw_screenshot "$UPD_WORK/question.png"
+  doc_shot "$UPD_WORK/question.png" update-question.png
   box_press 6
   local out
   check_wait

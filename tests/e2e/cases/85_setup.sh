@@ -93,6 +93,7 @@ test_setup_dialog_installs_the_service_and_starts_the_tray_monitor() {
   expect_eq "$(driver item-visible "$SETUP_TITLE" 1 | field visible)" 0 "OK hidden while the work goes on"
   setup_wait_done
   tw_screenshot "$TW_ARTIFACTS/setup-install.png"
+  doc_shot "$TW_ARTIFACTS/setup-install.png" setup-dialog-install.png
   local lines expected
   lines=$(setup_lines)
   echo "$lines"
@@ -192,6 +193,7 @@ test_setup_dialog_never_takes_the_service_from_the_current_directory() {
   # Asked for the service file instead; the user cancels.
   driver wait-window "Open" 20000 || fail "no file dialog asking for the service file"
   tw_screenshot "$TW_ARTIFACTS/setup-file-dialog.png"
+  doc_shot "$TW_ARTIFACTS/setup-file-dialog.png" setup-file-dialog.png
   driver command "Open" 2 || fail "the file dialog could not be cancelled"
 
   driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"

@@ -69,13 +69,6 @@ run_uninstaller() {  # switch
   fail "the uninstaller left $(install_dir): $(ls "$(install_dir)" | tr '\n' ' ')"
 }
 
-# Starts from a prefix without Tidewarden installed and without a tray monitor.
-no_installation() {
-  if [ -f "$(install_dir)/uninstall.exe" ]; then run_uninstaller /S; fi
-  driver close-window "$TW_TRAY_TITLE" >/dev/null 2>&1 || true
-  wait_no_window "$TW_TRAY_TITLE"
-}
-
 # The files of the installation are those of the build.
 check_installed_files() {
   local dir file
@@ -113,7 +106,6 @@ check_running_installation() {
 save_window_screenshots() {
   local shots="$TW_ARTIFACTS/screenshots" panel window x y page
   mkdir -p "$shots"
-  rm -f "$shots"/*.png
   wine "$TW_INSTALL_WIN\\tw.exe" &
   panel=$!
   driver wait-window "$TW_PANEL_TITLE" 15000 >/dev/null || fail "the control panel did not open"
@@ -191,15 +183,35 @@ update_installation_through_the_check() {  # setup
   done
   [ -z "$(prefix_pids "$data_win\\$dated")" ] || fail "the setup started by the update check did not end"
   update_case_end
-  trap - EXIT
+  trap installer_prefix_end EXIT
+}
+
+# The installation goes into a prefix made for it, as on a machine that never had
+# Tidewarden: no settings key, no service, no Run value. The shared prefix's
+# server is ended meanwhile so that only this prefix's windows are on the screen.
+installer_prefix_begin() {
+  INSTALLER_SHARED_PREFIX=$WINEPREFIX
+  WINEPREFIX="$INSTALLER_SHARED_PREFIX" wineserver -k 2>/dev/null || true
+  export WINEPREFIX="$TW_WINE_HOME/prefix-$TW_WINE_ARCH-fresh"
+  rm -rf "$WINEPREFIX"
+  trap installer_prefix_end EXIT
+  tw_prefix_ready || fail "the fresh prefix could not be created"
+  if wine reg query "$TW_SETTINGS_KEY" >/dev/null 2>&1; then fail "the fresh prefix has settings"; fi
+}
+
+installer_prefix_end() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  # The shared prefix's persistent server again, for the cases after this one.
+  WINEPREFIX="$INSTALLER_SHARED_PREFIX" wineserver -p 2>/dev/null || true
 }
 
 test_installer_installs_updates_and_uninstalls_silently() {
   local setup="$TW_WINDOWS_BUILD/$TW_SETUP"
   [ -f "$setup" ] || fail "no setup program $setup"
-  no_installation
+  installer_prefix_begin
 
-  # A first installation, silent with /S.
+  # A first installation, silent with /S, into the fresh prefix.
   wine "$setup" /S
   check_installed_files
   check_running_installation
@@ -229,14 +241,15 @@ test_installer_installs_updates_and_uninstalls_silently() {
   publish_screenshots
 }
 
-# The user documentation shows the pictures of this run: they replace those in
-# docs/screenshots/ of the checkout (README.md shows them from there).
+# The user documentation shows the pictures of this run (README.md shows them
+# from docs/screenshots/ of the checkout).
 publish_screenshots() {
-  local docs="$HERE/../../docs/screenshots"
-  mkdir -p "$docs"
-  cp "$TW_ARTIFACTS"/screenshots/*.png "$docs/" || fail "could not copy the screenshots into $docs"
+  local name
+  for name in control-panel-memory-status control-panel-optimize control-panel-settings control-panel-advanced \
+    control-panel-data-safe control-panel-memory-furlex control-panel-windows-tuning about-box tray-menu setup-dialog; do
+    doc_shot "$TW_ARTIFACTS/screenshots/$name.png" "$name.png"
+  done
 }
-
 # The product's setup program cannot run on a 64-bit-only host; read it instead:
 # a 32-bit Windows program that asks for administrator rights and carries exactly
 # the built 32-bit programs, update library and help file.
