@@ -22,8 +22,13 @@ leaks_expect_flat() {  # output what
     "$2: kernel handles after $LEAK_TICKS ticks"
 }
 
-# The monitor writes its Run value at start and again as it ends; the value is
-# removed again once the process is gone, unless it was there before.
+# The text of the Run value, empty when there is none.
+leaks_run_value() {
+  wine reg query "$TRAY_RUN_KEY" /v Tidewarden 2>/dev/null | tr -d '\r' | sed -n 's/^ *Tidewarden *REG_SZ *//p'
+}
+
+# The monitor writes its Run value at start and again as it ends; once the
+# process is gone the value is put back as it was, or removed.
 LEAKS_RUN_VALUE=''
 leaks_tray_cleanup() {
   tray_cleanup
@@ -32,7 +37,11 @@ leaks_tray_cleanup() {
     [ "$(driver tray-mutex tray | field exists)" = 0 ] && break
     sleep 0.1
   done
-  [ -n "$LEAKS_RUN_VALUE" ] || wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+  if [ -n "$LEAKS_RUN_VALUE" ]; then
+    wine reg add "$TRAY_RUN_KEY" /v Tidewarden /t REG_SZ /d "$LEAKS_RUN_VALUE" /f >/dev/null 2>&1 || true
+  else
+    wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+  fi
   panel_cleanup
   return 0
 }
@@ -40,7 +49,7 @@ leaks_tray_cleanup() {
 test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
   # A registered (stopped) service: the menu refresh reads its state.
   panel_service_present
-  LEAKS_RUN_VALUE=$(reg_value "$TRAY_RUN_KEY" Tidewarden)
+  LEAKS_RUN_VALUE=$(leaks_run_value)
   trap leaks_tray_cleanup EXIT
   tray_start
   local out
