@@ -24,7 +24,8 @@ leaks_expect_flat() {  # output what
 
 # The text of the Run value, empty when there is none.
 leaks_run_value() {
-  wine reg query "$TRAY_RUN_KEY" /v Tidewarden 2>/dev/null | tr -d '\r' | sed -n 's/^ *Tidewarden *REG_SZ *//p'
+  { wine reg query "$TRAY_RUN_KEY" /v Tidewarden 2>/dev/null || true; } | tr -d '\r' |
+    sed -n 's/^ *Tidewarden *REG_SZ *//p'
 }
 
 # The monitor writes its Run value at start and again as it ends; once the
