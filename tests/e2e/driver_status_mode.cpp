@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +289,41 @@ int FileDialog(const wchar_t* title, const wchar_t* path, DWORD milliseconds) {
   return 0;
 }
 
+// The current directory of the process behind the control panel's main window,
+// read from its process parameters (the directory's path follows the standard
+// handles there).
+int CurrentDirectoryOf(const wchar_t* title) {
+  HWND window = FindWindowTitled(title, true);
+  DWORD pid = 0;
+  if (!window || !GetWindowThreadProcessId(window, &pid)) return 1;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 1;
+  using QueryProcess = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<QueryProcess>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic{};
+  PEB peb{};
+  UNICODE_STRING directory{};
+  std::wstring path;
+#ifdef _WIN64
+  const std::size_t directoryOffset = 0x38;
+#else
+  const std::size_t directoryOffset = 0x24;
+#endif
+  bool read = query && query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+              ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+              ReadProcessMemory(process, reinterpret_cast<const char*>(peb.ProcessParameters) + directoryOffset,
+                                &directory, sizeof directory, nullptr);
+  if (read) {
+    path.resize(directory.Length / sizeof(wchar_t));
+    read = ReadProcessMemory(process, directory.Buffer, &path[0], directory.Length, nullptr);
+  }
+  CloseHandle(process);
+  if (!read) return 1;
+  std::printf("current_directory %ls\n", path.c_str());
+  return 0;
+}
+
 DWORD Number(const wchar_t* text) { return std::wcstoul(text, nullptr, 0); }
 
 }  // namespace
@@ -308,6 +344,7 @@ int RunStatusModeCommand(int argc, wchar_t** argv) {
   if (command == L"ctl-shows" && argc == 6)
     return ButtonShows(static_cast<int>(Number(argv[2])), static_cast<int>(Number(argv[3])), argv[4],
                        static_cast<int>(Number(argv[5])));
+  if (command == L"current-directory" && argc == 3) return CurrentDirectoryOf(argv[2]);
   if (command == L"file-dialog" && argc >= 4) return FileDialog(argv[2], argv[3], argc > 4 ? Number(argv[4]) : 10000);
   return -1;
 }

@@ -238,6 +238,11 @@ test_mode_page_saves_a_profile_through_the_save_dialog() {
   expect_eq "$(field problems <<<"$out")" none "profile image"
   expect_eq "$(field values <<<"$out")" "$values" "profile values"
   expect_eq "$(mode_stored_profile_values)" "$values" "settings after saving"
+  # The dialog left the control panel in its own program folder.
+  local cwd own
+  cwd=$(driver current-directory "$PANEL" | field current_directory) || fail "no current directory of tw"
+  own=$(winepath -w "$(dirname "$(tw_exe tw)")")
+  expect_eq "${cwd%\\}" "${own%\\}" "tw's current directory after the save dialog"
   panel_kill
 }
 
