@@ -339,3 +339,33 @@ test_panel_relaunch_refused_before_user_account_control() {
   expect_eq "$(driver process-alive "$first" | field alive)" 0 "tw after the message"
   ! driver box "$PANEL" 1000 >/dev/null || fail "something was started after all"
 }
+# Help from the control panel: its Help button and the F1 key open the help file
+# beside the program, maximised, with whatever the system opens .chm files with
+# (here the stand-in viewer that records how it was started).
+test_panel_help_button_and_f1_open_the_help_file() {
+  tray_scratch
+  cp "$(tw_exe tw)" "$TRAY_SCRATCH_UNIX/tw.exe"
+  if [ -f "$TW_WINDOWS_BUILD/update.dll" ]; then cp "$TW_WINDOWS_BUILD/update.dll" "$TRAY_SCRATCH_UNIX/"; fi
+  panel_service_present
+  tray_help_viewer_on
+  trap 'panel_cleanup; tray_help_viewer_off; rm -rf "$TRAY_SCRATCH_UNIX"' EXIT
+  xdotool mousemove 1000 750
+  wine "$TRAY_SCRATCH_UNIX/tw.exe" &
+  PANEL_PID=$!
+  driver panel-open 20000 >/dev/null || fail "the main window did not open"
+  local help="launch helpviewer.exe show 3 args \"$TRAY_SCRATCH\\tidewarden.chm\""
+
+  driver command "$PANEL" 1110
+  tray_wait_launches 1
+  expect_eq "$(tray_launches | sed -n 1p)" "$help" "the Help button"
+
+  # F1 through the keyboard, on the main window once a click has made it active.
+  local origin
+  origin=$(panel_origin "$PANEL")
+  xdotool mousemove $((${origin% *} + 500)) $((${origin#* } + 20)) click 1
+  sleep 0.5
+  xdotool key F1
+  tray_wait_launches 2
+  expect_eq "$(tray_launches | sed -n 2p)" "$help" "F1"
+  driver close-window "$PANEL" >/dev/null || fail "the main window did not close"
+}
