@@ -359,12 +359,24 @@ test_panel_help_button_and_f1_open_the_help_file() {
   tray_wait_launches 1
   expect_eq "$(tray_launches | sed -n 1p)" "$help" "the Help button"
 
-  # F1 through the keyboard, on the main window once a click has made it active.
-  local origin
+  # F1 through the keyboard, once a click on the Memory Status page button has
+  # made the window active (not a free spot: a press there starts dragging the
+  # window); tried a few times, as the focus can take a moment to arrive.
+  local origin window attempt i
   origin=$(panel_origin "$PANEL")
-  xdotool mousemove $((${origin% *} + 500)) $((${origin#* } + 20)) click 1
-  sleep 0.5
-  xdotool key F1
+  window=$(xdotool search --name "^$PANEL\$" 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] || fail "no X window for the main window"
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool mousemove $((${origin% *} + 80)) $((${origin#* } + 123)) click 1
+    sleep 0.5
+    echo "F1, attempt $attempt"
+    xdotool key F1
+    for i in $(seq 1 40); do
+      [ "$(tray_launches | wc -l)" -ge 2 ] && break 2
+      sleep 0.05
+    done
+  done
   tray_wait_launches 2
   expect_eq "$(tray_launches | sed -n 2p)" "$help" "F1"
   driver close-window "$PANEL" >/dev/null || fail "the main window did not close"
