@@ -82,6 +82,11 @@ void PlaceDlgItem(HWND dialog, int id, double x, double y, double width, double 
   PlaceControl(GetDlgItem(dialog, id), x, y, width, height);
 }
 
+void PlaceDlgItems(HWND dialog, const DlgItemPlace* places, int count) {
+  for (int i = 0; i < count; ++i)
+    PlaceDlgItem(dialog, places[i].id, places[i].x, places[i].y, places[i].width, places[i].height);
+}
+
 void DrawHeading(HDC dc, const wchar_t* text, int left, int top, int right, int bottom) {
   ui::SelectGuard font(dc, Get().heading);
   const COLORREF colour = SetTextColor(dc, kHeadingColour);

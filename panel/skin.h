@@ -42,6 +42,16 @@ void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int hei
 // Layout placement of a control (see panel/layout.h), moved with repaint.
 void PlaceControl(HWND control, double x, double y, double width, double height);
 void PlaceDlgItem(HWND dialog, int id, double x, double y, double width, double height);
+// A table of dialog items and their places, placed in order.
+struct DlgItemPlace {
+  int id;
+  double x, y, width, height;
+};
+void PlaceDlgItems(HWND dialog, const DlgItemPlace* places, int count);
+template <int N>
+void PlaceDlgItems(HWND dialog, const DlgItemPlace (&places)[N]) {
+  PlaceDlgItems(dialog, places, N);
+}
 
 // A heading in the heading font and colour, left-aligned from the top.
 void DrawHeading(HDC dc, const wchar_t* text, int left, int top, int right, int bottom);

@@ -53,11 +53,7 @@ CDlgAdvSet::CDlgAdvSet() : CSkinPage(IDD_ADVANCED) {}
 void CDlgAdvSet::PlaceControls() {
   // The interval's end labels are wider than the others: "1 Second" and
   // "25 Seconds" need the room in the font the main window gives every control.
-  struct Placement {
-    int id;
-    double x, y, width, height;
-  };
-  static const Placement kPlaces[] = {
+  static const skin::DlgItemPlace kPlaces[] = {
       {IDC_ADV_CEILING_LABEL, 70, 39, 290, 10},  {IDC_ADV_CEILING_LEFT, 73, 56, 32, 10},
       {IDC_ADV_CEILING_SLIDER, 115, 53, 142, 12}, {IDC_ADV_CEILING_RIGHT, 267, 56, 39, 9},
       {IDC_ADV_SHARE_LABEL, 70, 80, 290, 10},    {IDC_ADV_SHARE_LEFT, 73, 96, 24, 10},
@@ -66,7 +62,7 @@ void CDlgAdvSet::PlaceControls() {
       {IDC_ADV_INTERVAL_SLIDER, 115, 135, 142, 12}, {IDC_ADV_INTERVAL_RIGHT, 265, 136, 51, 9},
       {IDC_ADV_EXPLANATION, 70, 174, 297, 63},
   };
-  for (const Placement& p : kPlaces) skin::PlaceDlgItem(m_hwnd, p.id, p.x, p.y, p.width, p.height);
+  skin::PlaceDlgItems(m_hwnd, kPlaces);
 }
 
 std::uint32_t CDlgAdvSet::CurrentCeilingLimit() {

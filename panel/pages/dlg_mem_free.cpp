@@ -55,11 +55,7 @@ void CDlgMemFree::PlaceControls() {
   // Sized for the font the main window gives every control: the caption, the
   // check box and "Min. Memory" hold their texts on one line (the current floor
   // and the interval sit right after them) and the help text shows whole.
-  struct Placement {
-    int id;
-    double x, y, width, height;
-  };
-  static const Placement kPlaces[] = {
+  static const skin::DlgItemPlace kPlaces[] = {
       {IDC_FURLEX_ENABLE, 70, 39, 120, 10},        {IDC_FURLEX_DISABLE, 70, 54, 120, 10},
       {IDC_FURLEX_FLOOR_CAPTION, 70, 68, 240, 10}, {IDC_FURLEX_FLOOR_LABEL, 310, 68, 35, 10},
       {IDC_FURLEX_FLOOR_LEFT, 73, 83, 56, 10},     {IDC_FURLEX_FLOOR_SLIDER, 130, 81, 140, 12},
@@ -68,7 +64,7 @@ void CDlgMemFree::PlaceControls() {
       {IDC_FURLEX_HOURS_SLIDER, 130, 118, 140, 12}, {IDC_FURLEX_HOURS_RIGHT, 272, 119, 40, 12},
       {IDC_FURLEX_HELP, 70, 144, 297, 105},
   };
-  for (const Placement& p : kPlaces) skin::PlaceDlgItem(m_hwnd, p.id, p.x, p.y, p.width, p.height);
+  skin::PlaceDlgItems(m_hwnd, kPlaces);
 }
 
 BOOL CDlgMemFree::OnInitDialog() {

@@ -71,11 +71,7 @@ CDlgRegSet::CDlgRegSet() : CSkinPage(IDD_WINDOWS_TUNING) {}
 
 BOOL CDlgRegSet::OnInitDialog() {
   m_toolTip.Create(m_hwnd);
-  struct Placement {
-    int id;
-    double x, y, width, height;
-  };
-  static const Placement kPlaces[] = {
+  static const skin::DlgItemPlace kPlaces[] = {
       {IDC_TUNE_LARGE_CACHE, 70, 45, 290, 10},        {IDC_TUNE_PAGING_EXECUTIVE, 70, 80, 290, 10},
       {IDC_TUNE_LAST_ACCESS, 70, 115, 290, 10},       {IDC_TUNE_WORKER_THREADS, 70, 150, 290, 10},
       {IDC_TUNE_SHORT_NAMES, 70, 185, 290, 10},       {IDC_TUNE_LARGE_CACHE_TEXT, 81, 55, 290, 20},
@@ -83,7 +79,7 @@ BOOL CDlgRegSet::OnInitDialog() {
       {IDC_TUNE_WORKER_THREADS_TEXT, 81, 160, 290, 20}, {IDC_TUNE_SHORT_NAMES_TEXT, 81, 195, 290, 20},
       {IDC_TUNE_NOTE, 70, 220, 290, 30},
   };
-  for (const Placement& p : kPlaces) skin::PlaceDlgItem(m_hwnd, p.id, p.x, p.y, p.width, p.height);
+  skin::PlaceDlgItems(m_hwnd, kPlaces);
   m_toolTip.SetFont(g_dialogFont, true);
 
   m_switches.Load(g_tuningRegistry);
