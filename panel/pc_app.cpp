@@ -10,6 +10,7 @@
 #include "memengine/mutex_probe.h"
 #include "memengine/system_cache.h"
 #include "panel/command_line.h"
+#include "panel/launch_result.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_dlg.h"
 #include "panel/setup_dlg.h"
@@ -122,7 +123,7 @@ void AdminRightsRelaunch(const wchar_t* option) {
   if (module.empty()) return;
   const std::wstring quoted = L"\"" + module + L"\"";
   const HINSTANCE result = ShellExecuteW(nullptr, L"runas", quoted.c_str(), option, L"", SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(result) >= 32) {
+  if (ShellLaunchSucceeded(reinterpret_cast<INT_PTR>(result))) {
     PostQuitMessage(0);
     ExitProcess(0);
   }

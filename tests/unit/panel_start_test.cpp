@@ -1,5 +1,6 @@
-// Start-up of the control panel: the command line, the auto-close countdown and
-// the product tag of the update endpoint.
+// Start-up of the control panel: the command line, the auto-close countdown,
+// the product tag of the update endpoint and what counts as a started program
+// for the relaunch with administrator rights and the update's setup.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "panel/command_line.h"
 #include "panel/countdown.h"
+#include "panel/launch_result.h"
 #include "panel/update_endpoint.h"
 #include "sim_fixture.h"
 
@@ -135,6 +137,15 @@ TEST_F(ProductTag, LongWrongTypedOrUnreadableValuesCountAsEmpty) {
   PutTag(L"OEM");
   Machine().registryDenied = true;
   EXPECT_EQ(ReadProductTag(), L"");
+}
+
+TEST(ShellLaunch, StartedOnlyAboveThirtyTwo) {
+  // 0 out of memory, 2 file not found, 5 access denied (the user declined the
+  // elevation prompt), 8, 26 to 32 the shell's own errors: 31 no association,
+  // 32 a library not found.
+  for (std::intptr_t failed : {0, 2, 3, 5, 8, 11, 26, 27, 28, 29, 30, 31, 32})
+    EXPECT_FALSE(ShellLaunchSucceeded(failed)) << failed;
+  for (std::intptr_t started : {33, 42, 0x10000, 0x7FFFFFFF}) EXPECT_TRUE(ShellLaunchSucceeded(started)) << started;
 }
 
 }  // namespace
