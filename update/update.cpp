@@ -7,9 +7,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "update/shared_state.h"
+#include "update/transfer_rules.h"
 #include "update/url_policy.h"
 
 namespace {
@@ -22,12 +26,16 @@ struct QueuedFile {
 // The calls come from the caller's user-interface thread, one at a time.
 std::vector<QueuedFile> g_queue;
 bool g_hidden = false;
+std::uint64_t g_maxFileBytes = kDefaultMaxFileBytes;
 HINSTANCE g_instance = nullptr;
 
 constexpr wchar_t kProgressClass[] = L"Tidewarden.Update.Progress";
 constexpr wchar_t kProgressTitle[] = L"Tidewarden Update";
 constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kTransferTimeoutMs = 30000;
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr DWORD kMaxAddressChars = 4096;
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr int kTextId = 100;
 constexpr int kBarId = 101;
@@ -42,29 +50,24 @@ std::wstring Widen(const std::string& text, UINT codePage) {
   return wide;
 }
 
-std::string Narrow(const wchar_t* text) {
-  int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return std::string();
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], length, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(length - 1));
-  return narrow;
-}
-
 std::wstring FileNameOf(const std::wstring& path) {
   std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// What the transfer shares with the progress window.
+// What the transfer shares between the caller, its worker thread and the
+// progress window. Shared ownership: the worker holds its own reference, so
+// the state outlives a caller that leaves before the worker has ended.
 struct Transfer {
   std::vector<QueuedFile> files;
+  std::uint64_t maxFileBytes = kDefaultMaxFileBytes;
   std::atomic<int> current{0};                 // index of the file being fetched
   std::atomic<unsigned long long> received{0};  // bytes of the current file
   std::atomic<unsigned long long> expected{0};  // its announced length, 0 when unknown
   std::atomic<bool> cancelled{false};
-  bool succeeded = false;
+  std::atomic<bool> succeeded{false};
 };
+using TransferHandOff = SharedHandOff<Transfer>;
 
 class InternetHandle {
  public:
@@ -72,6 +75,7 @@ class InternetHandle {
   ~InternetHandle() {
     if (handle_) InternetCloseHandle(handle_);
   }
+  InternetHandle(InternetHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   HINTERNET get() const { return handle_; }
@@ -81,14 +85,55 @@ class InternetHandle {
   HINTERNET handle_;
 };
 
-// The address WinINet ended at, after any redirections.
-std::string FinalAddress(HINTERNET request) {
-  DWORD size = 0;
-  InternetQueryOptionW(request, INTERNET_OPTION_URL, nullptr, &size);
-  if (size == 0) return std::string();
-  std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
-  if (!InternetQueryOptionW(request, INTERNET_OPTION_URL, &url[0], &size)) return std::string();
-  return Narrow(url.c_str());
+// The address as the policy reads it, when every character is plain ASCII (so
+// that what is checked is exactly what WinINet is given); false otherwise.
+bool AsciiAddress(const std::wstring& address, std::string* out) {
+  std::string ascii;
+  for (wchar_t c : address) {
+    if (c <= 0 || c > 0x7E) return false;
+    ascii += static_cast<char>(c);
+  }
+  *out = ascii;
+  return true;
+}
+
+DWORD StatusCode(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  return status;
+}
+
+// Where a redirection leads, resolved against the address that answered it;
+// empty when the answer names nowhere usable.
+std::wstring RedirectTarget(HINTERNET request, const std::wstring& from) {
+  std::vector<wchar_t> location(kMaxAddressChars + 1, L'\0');
+  DWORD size = kMaxAddressChars * sizeof(wchar_t);
+  if (!HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location.data(), &size, nullptr) || location[0] == L'\0')
+    return std::wstring();
+  std::vector<wchar_t> resolved(kMaxAddressChars + 1, L'\0');
+  DWORD length = kMaxAddressChars;
+  if (!InternetCombineUrlW(from.c_str(), location.data(), resolved.data(), &length, 0)) return std::wstring();
+  return std::wstring(resolved.data());
+}
+
+// Opens `address` and follows its redirections here rather than inside
+// WinINet, so that each address is checked against the policy before anything
+// is sent to it: a redirection to plain http on another machine is never
+// followed. The request of the final answer, or none.
+InternetHandle OpenFollowingRedirects(HINTERNET session, std::wstring address) {
+  for (int redirects = 0;; ++redirects) {
+    std::string checked;
+    WebAddress parts;
+    if (!AsciiAddress(address, &checked) || !IsAllowedTransferAddress(checked) || !ParseWebAddress(checked, &parts))
+      return InternetHandle();
+    DWORD flags = kRequestFlags;
+    if (parts.scheme == "https") flags |= INTERNET_FLAG_SECURE;
+    InternetHandle request(InternetOpenUrlW(session, address.c_str(), nullptr, 0, flags, 0));
+    if (!request || !IsRedirectStatus(StatusCode(request.get()))) return request;
+    if (redirects == kMaxRedirects) return InternetHandle();
+    address = RedirectTarget(request.get(), address);
+  }
 }
 
 bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
@@ -98,24 +143,11 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
   const std::wstring localPath = Widen(file.localPath, CP_ACP);
   if (source.empty() || localPath.empty()) return false;
 
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
-  WebAddress address;
-  if (ParseWebAddress(file.source, &address) && address.scheme == "https") flags |= INTERNET_FLAG_SECURE;
-  InternetHandle request(InternetOpenUrlW(session, source.c_str(), nullptr, 0, flags, 0));
-  if (!request) return false;
-
-  // A redirection must not lead anywhere the first address could not go.
-  if (!IsAllowedTransferAddress(FinalAddress(request.get()))) return false;
-
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
-      status != 200)
-    return false;
+  InternetHandle request = OpenFollowingRedirects(session, source);
+  if (!request || StatusCode(request.get()) != 200) return false;
 
   wchar_t lengthText[32] = L"";
-  size = sizeof lengthText;
+  DWORD size = sizeof lengthText;
   unsigned long long expected = 0;
   bool lengthKnown = false;
   if (HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
@@ -124,6 +156,8 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
     lengthKnown = end != lengthText && *end == L'\0';
     if (lengthKnown) transfer.expected = expected;
   }
+  // A file announced larger than the cap is not begun.
+  if (lengthKnown && !WithinCap(expected, transfer.maxFileBytes)) return false;
 
   HANDLE local = CreateFileW(localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
@@ -140,6 +174,8 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
       complete = !lengthKnown || received == expected;
       break;
     }
+    // Nor is one that keeps coming past it.
+    if (!WithinCap(received + read, transfer.maxFileBytes)) break;
     DWORD written = 0;
     if (!WriteFile(local, buffer.data(), read, &written, nullptr) || written != read) break;
     received += read;
@@ -165,9 +201,11 @@ void RunTransfer(Transfer& transfer) {
   transfer.succeeded = true;
 }
 
+// The worker owns the reference its context carries until it returns.
 DWORD WINAPI TransferThread(void* context) {
+  const std::shared_ptr<Transfer> transfer = TransferHandOff::Take(context);
   try {
-    RunTransfer(*static_cast<Transfer*>(context));
+    RunTransfer(*transfer);
   } catch (...) {
     // A failed transfer; succeeded stays false.
   }
@@ -262,10 +300,16 @@ HWND CreateProgressWindow(HWND owner, Transfer& transfer) {
 }
 
 // Runs the transfer on a worker thread while this thread keeps the progress
-// window (and the rest of its windows) painted.
-bool TransferWithProgress(HWND owner, Transfer& transfer) {
-  HANDLE worker = CreateThread(nullptr, 0, TransferThread, &transfer, 0, nullptr);
-  if (!worker) return false;
+// window (and the rest of its windows) painted. The progress window borrows
+// this call's reference to the state and is destroyed before the call returns.
+bool TransferWithProgress(HWND owner, const std::shared_ptr<Transfer>& shared) {
+  Transfer& transfer = *shared;
+  void* context = TransferHandOff::Give(shared);
+  HANDLE worker = CreateThread(nullptr, 0, TransferThread, context, 0, nullptr);
+  if (!worker) {
+    TransferHandOff::Take(context);  // the worker never started: its reference goes back
+    return false;
+  }
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   HWND window = CreateProgressWindow(owner, transfer);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
@@ -335,8 +379,14 @@ int __stdcall QVAddFile(const char* source, const char* localPath) {
 
 int __stdcall QVSetOption(const char* name, const char* value) {
   if (!name) return 0;
-  if (Lower(name) == "hidden") g_hidden = value && std::string(value) == "1";
-  return 1;
+  try {
+    const std::string option = Lower(name);
+    if (option == "hidden") g_hidden = value && std::string(value) == "1";
+    if (option == "maxbytes") g_maxFileBytes = MaxFileBytesOption(value);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int __stdcall QVDownloadFiles(HWND owner) {
@@ -344,11 +394,12 @@ int __stdcall QVDownloadFiles(HWND owner) {
     for (const QueuedFile& file : g_queue)
       if (!IsAllowedTransferAddress(file.source)) return 0;
     if (g_queue.empty()) return 1;
-    Transfer transfer;
-    transfer.files = g_queue;
+    const auto transfer = std::make_shared<Transfer>();
+    transfer->files = g_queue;
+    transfer->maxFileBytes = g_maxFileBytes;
     if (g_hidden) {
-      RunTransfer(transfer);
-      return transfer.succeeded ? 1 : 0;
+      RunTransfer(*transfer);
+      return transfer->succeeded ? 1 : 0;
     }
     return TransferWithProgress(owner, transfer) ? 1 : 0;
   } catch (...) {

@@ -24,7 +24,7 @@ int Usage() {
   std::fputs(
       "usage: twupdriver COMMAND\n"
       "  exports DLL                 look the five calls up by their exported names\n"
-      "  fetch [--hidden] [--cancel] [--clear-first URL] URL PATH [URL PATH]...\n"
+      "  fetch [--hidden] [--cancel] [--max-bytes N] [--clear-first URL] URL PATH [URL PATH]...\n"
       "                              queue the pairs and download them with the library\n"
       "  check [--twice]             the control panel's update check, once or twice\n"
       "  box-text                    the texts of the check's message box\n"
@@ -91,6 +91,7 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM wParam, LPARAM lParam) {
 
 int Fetch(int argc, wchar_t** argv) {
   bool hidden = false;
+  std::string maxBytes;
   std::vector<std::string> clearedFirst;
   int at = 2;
   for (; at < argc && argv[at][0] == L'-'; ++at) {
@@ -98,6 +99,8 @@ int Fetch(int argc, wchar_t** argv) {
       hidden = true;
     } else if (std::wcscmp(argv[at], L"--cancel") == 0) {
       g_watch.cancel = true;
+    } else if (std::wcscmp(argv[at], L"--max-bytes") == 0 && at + 1 < argc) {
+      maxBytes = Narrow(argv[++at]);
     } else if (std::wcscmp(argv[at], L"--clear-first") == 0 && at + 1 < argc) {
       clearedFirst.push_back(Narrow(argv[++at]));
     } else {
@@ -118,6 +121,7 @@ int Fetch(int argc, wchar_t** argv) {
   if (!clearedFirst.empty()) QVClearFiles();
   for (; at + 1 < argc; at += 2) QVAddFile(Narrow(argv[at]).c_str(), Narrow(argv[at + 1]).c_str());
   QVSetOption("hidden", hidden ? "1" : "0");
+  if (!maxBytes.empty()) QVSetOption("maxbytes", maxBytes.c_str());
   const DWORD start = GetTickCount();
   const int result = QVDownloadFiles(g_watch.owner);
   const DWORD took = GetTickCount() - start;

@@ -1,9 +1,10 @@
 # The update library and the control panel's update check, run by the update
 # driver (which imports update.dll as tw does and carries tw's version) against
-# a loopback web server (python3's http.server on 127.0.0.1) that each case
-# starts and stops. The setup program offered is a small stand-in that records
-# how it was started; it is signed with a test key made here, whose public half
-# goes into the UpdatePublicKey setting.
+# a loopback web server (python3's http.server on 127.0.0.1, with a few extra
+# answers: redirections, bodies of unannounced length) that each case starts
+# and stops. The setup program offered is a small stand-in that records how it
+# was started; its release record is signed with a test key made here, whose
+# public half goes into the UpdatePublicKey setting.
 
 UPD_CAPTION_NO_NEW="No new update is available"
 UPD_CAPTION_NOT_NOW="No update is available now"
@@ -40,21 +41,95 @@ sign_file() {  # file → base64 signature
   openssl dgst -sha256 -sign "$UPD_KEYS/private.pem" "$1" | base64 -w0
 }
 
-# Serves $UPD_ROOT on a free loopback port (chosen by the server) for at most
-# two minutes; the server announces its port once it listens.
-update_server_start() {
-  : >"$UPD_WORK/server.log"
-  timeout 120 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$UPD_ROOT" >>"$UPD_WORK/server.log" 2>&1 &
-  UPD_SERVER_PID=$!
+# The web server of the cases: python3's file server over a root folder, plus
+#   /redirect/CODE/NAME?to=URL  answers CODE with Location URL (NAME is free, so
+#                               the address can end in a setup's file name)
+#   /hops/N                     N redirections in a row, then a small body
+#   /stream/N                   N bytes without an announced length
+#   /endless                    announces a terabyte and trickles bytes
+update_server_script() {
+  UPD_SERVER_SCRIPT="$TW_ARTIFACTS/update/server.py"
+  mkdir -p "$(dirname "$UPD_SERVER_SCRIPT")"
+  cat >"$UPD_SERVER_SCRIPT" <<'PY'
+import http.server, sys, time, urllib.parse
+
+host, root = sys.argv[1], sys.argv[2]
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=root, **kwargs)
+
+    def redirect(self, code, location):
+        self.send_response(code)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        parts = url.path.split("/")
+        try:
+            if parts[1] == "redirect":
+                return self.redirect(int(parts[2]), urllib.parse.parse_qs(url.query)["to"][0])
+            if parts[1] == "hops":
+                left = int(parts[2])
+                if left > 0:
+                    return self.redirect(302, "/hops/%d" % (left - 1))
+                body = b"arrived\n"
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                return self.wfile.write(body)
+            if parts[1] == "stream":
+                left = int(parts[2])
+                self.send_response(200)
+                self.end_headers()
+                while left > 0:
+                    chunk = min(left, 65536)
+                    self.wfile.write(b"s" * chunk)
+                    left -= chunk
+                return
+            if parts[1] == "endless":
+                self.send_response(200)
+                self.send_header("Content-Length", str(1 << 40))
+                self.end_headers()
+                until = time.time() + 30
+                while time.time() < until:
+                    self.wfile.write(b"e" * 1024)
+                    time.sleep(0.05)
+                return
+        except OSError:
+            return  # the client went away
+        return super().do_GET()
+
+server = http.server.ThreadingHTTPServer((host, 0), Handler)
+print("Serving HTTP on %s port %d" % (host, server.server_address[1]), flush=True)
+server.serve_forever()
+PY
+}
+
+# Serves a root folder on a free port of an address (chosen by the server) for
+# at most two minutes; the server announces its port once it listens. Sets
+# SERVED_PID and SERVED_PORT.
+serve_folder() {  # address root log
+  : >"$3"
+  timeout 120 python3 -u "$UPD_SERVER_SCRIPT" "$1" "$2" >>"$3" 2>&1 &
+  SERVED_PID=$!
   local i
   for i in $(seq 1 200); do
-    UPD_PORT=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$UPD_WORK/server.log")
-    [ -n "$UPD_PORT" ] && return 0
-    kill -0 "$UPD_SERVER_PID" 2>/dev/null || break
+    SERVED_PORT=$(sed -n "s/^Serving HTTP on ${1//./\\.} port \([0-9]*\).*/\1/p" "$3")
+    [ -n "$SERVED_PORT" ] && return 0
+    kill -0 "$SERVED_PID" 2>/dev/null || break
     sleep 0.05
   done
-  cat "$UPD_WORK/server.log"
-  fail "the loopback web server did not start"
+  cat "$3"
+  fail "the web server on $1 did not start"
+}
+
+update_server_start() {
+  serve_folder 127.0.0.1 "$UPD_ROOT" "$UPD_WORK/server.log"
+  UPD_SERVER_PID=$SERVED_PID
+  UPD_PORT=$SERVED_PORT
 }
 
 update_server_stop() {
@@ -65,6 +140,22 @@ update_server_stop() {
   fi
 }
 
+# A second server on this machine's first address that is not loopback, where
+# plain http is not allowed; empty UPD_LAN_URL when the machine has none.
+lan_server_start() {
+  local address
+  address=$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -n 1 || true)
+  UPD_LAN_URL=""
+  [ -n "$address" ] || return 0
+  mkdir -p "$UPD_WORK/lan"
+  cp -r "$UPD_ROOT/files" "$UPD_WORK/lan/"
+  serve_folder "$address" "$UPD_WORK/lan" "$UPD_WORK/lan.log"
+  UPD_LAN_PID=$SERVED_PID
+  UPD_LAN_URL="http://$address:$SERVED_PORT"
+}
+
+lan_requests() { [ -z "$UPD_LAN_URL" ] || grep -c '"GET ' "$UPD_WORK/lan.log" || true; }
+
 # Every case: a fresh work folder and server root, the stand-in setup and its
 # signature, the server running, the settings pointing at it, no data folder.
 update_case_begin() {
@@ -73,11 +164,13 @@ update_case_begin() {
   rm -rf "$UPD_WORK"
   mkdir -p "$UPD_ROOT/tidewarden" "$UPD_ROOT/files"
   UPD_SERVER_PID=""
+  UPD_LAN_PID=""
   UPD_CHECK_PID=""
   UPD_REGISTERED=""
   UPD_PT_WAS=$(reg_value "$TW_SETTINGS_KEY" PT || true)
   trap update_case_end EXIT
   update_test_key
+  update_server_script
   cp "$(tw_exe twtestsetup)" "$UPD_ROOT/files/twtestsetup.exe"
   UPD_SIGNATURE=$(sign_file "$UPD_ROOT/files/twtestsetup.exe")
   update_server_start
@@ -99,6 +192,10 @@ update_case_end() {
     wine sc delete "Tidewarden Service" >/dev/null 2>&1 || true
   fi
   update_server_stop
+  if [ -n "${UPD_LAN_PID:-}" ]; then
+    kill "$UPD_LAN_PID" 2>/dev/null || true
+    wait "$UPD_LAN_PID" 2>/dev/null || true
+  fi
   wine reg delete "$TW_SETTINGS_KEY" /v UpdateServer /f >/dev/null 2>&1 || true
   wine reg delete "$TW_SETTINGS_KEY" /v UpdatePublicKey /f >/dev/null 2>&1 || true
   [ -n "${UPD_PT_WAS:-}" ] || wine reg delete "$TW_SETTINGS_KEY" /v PT /f >/dev/null 2>&1 || true
@@ -239,6 +336,69 @@ test_update_library_refuses_failed_and_unsafe_transfers() {
   out=$(upd fetch --hidden "$UPD_URL/files/small.txt" 'C:\tw-refused.bin')
   expect_eq "$(field result <<<"$out")" 0 "a closed port"
   [ ! -e "$c_drive/tw-refused.bin" ] || fail "a closed port left a file behind"
+}
+
+# One fetch with the library, hidden: its result, and whether it left a file.
+fetch_row() {  # what expected-result [fetch options...] URL
+  local what=$1 expected=$2 c_drive out
+  shift 2
+  c_drive=$(winepath -u 'C:\')
+  rm -f "$c_drive/tw-row.bin"
+  out=$(upd fetch --hidden "$@" 'C:\tw-row.bin')
+  echo "$what: $(tr '\n' ' ' <<<"$out")"
+  expect_eq "$(field result <<<"$out")" "$expected" "$what"
+  if [ "$expected" = 0 ]; then
+    [ ! -e "$c_drive/tw-row.bin" ] || fail "$what left a file behind"
+  else
+    [ -e "$c_drive/tw-row.bin" ] || fail "$what left no file"
+  fi
+  FETCHED="$c_drive/tw-row.bin"
+  FETCH_MS=$(field milliseconds <<<"$out")
+}
+
+test_update_library_caps_the_size_of_each_file() {
+  update_case_begin
+  head -c 1000 /dev/urandom >"$UPD_ROOT/files/thousand.bin"
+  fetch_row "a file exactly at the cap" 1 --max-bytes 1000 "$UPD_URL/files/thousand.bin"
+  cmp "$UPD_ROOT/files/thousand.bin" "$FETCHED" || fail "the file at the cap arrived changed"
+  fetch_row "a file announced one byte over the cap" 0 --max-bytes 999 "$UPD_URL/files/thousand.bin"
+  fetch_row "a body of unannounced length at the cap" 1 --max-bytes 5000 "$UPD_URL/stream/5000"
+  expect_eq "$(stat -c %s "$FETCHED")" 5000 "bytes of the unannounced body"
+  fetch_row "a body of unannounced length over the cap" 0 --max-bytes 4999 "$UPD_URL/stream/5000"
+  fetch_row "an unannounced body within the default cap" 1 "$UPD_URL/stream/3000000"
+  # A terabyte announced: refused before anything is read, not after the
+  # server's thirty seconds of trickling.
+  fetch_row "a terabyte announced, with the default cap" 0 "$UPD_URL/endless"
+  [ "$FETCH_MS" -lt 10000 ] || fail "the refusal of a terabyte took $FETCH_MS ms"
+  rm -f "$FETCHED"
+}
+
+test_update_library_checks_every_redirection_before_following_it() {
+  update_case_begin
+  echo "small" >"$UPD_ROOT/files/small.txt"
+  lan_server_start
+  echo "another machine: ${UPD_LAN_URL:-none}"
+  local code
+  for code in 301 302 303 307 308; do
+    fetch_row "a $code redirection to loopback http" 1 "$UPD_URL/redirect/$code/x?to=$UPD_URL/files/small.txt"
+  done
+  cmp "$UPD_ROOT/files/small.txt" "$FETCHED" || fail "the redirected file arrived changed"
+  fetch_row "a relative redirection" 1 "$UPD_URL/redirect/302/x?to=/files/small.txt"
+  fetch_row "five redirections in a row" 1 "$UPD_URL/hops/5"
+  expect_eq "$(cat "$FETCHED")" "arrived" "the body after five redirections"
+  fetch_row "six redirections in a row" 0 "$UPD_URL/hops/6"
+  expect_eq "$(requests /hops/0)" 1 "requests that reached the end of a chain (only the one of five)"
+  fetch_row "a redirection to plain http on a named host" 0 \
+    "$UPD_URL/redirect/302/x?to=http://updates.example.invalid/files/small.txt"
+  fetch_row "a redirection to another scheme" 0 "$UPD_URL/redirect/302/x?to=ftp://127.0.0.1/files/small.txt"
+  fetch_row "a redirection with a user name before the host" 0 \
+    "$UPD_URL/redirect/302/x?to=http://127.0.0.1@updates.example.invalid/files/small.txt"
+  if [ -n "$UPD_LAN_URL" ]; then
+    fetch_row "the other machine's server itself, https only" 0 "$UPD_LAN_URL/files/small.txt"
+    fetch_row "a redirection to plain http on another machine" 0 "$UPD_URL/redirect/302/x?to=$UPD_LAN_URL/files/small.txt"
+    expect_eq "$(lan_requests)" 0 "requests that reached the other machine"
+  fi
+  rm -f "$FETCHED"
 }
 
 test_update_check_same_release_says_no_new_update_and_a_second_press_does_nothing() {
