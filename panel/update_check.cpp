@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "panel/launch_result.h"
 #include "panel/update_endpoint.h"
-#include "panel/update_key.h"
 #include "panel/update_logic.h"
+#include "panel/update_release.h"
 #include "panel/update_settings.h"
 #include "panel/update_verify.h"
 #include "platform/guard.h"
@@ -31,12 +32,17 @@ namespace {
 constexpr wchar_t kCaption[] = L"Quenvolt Tidewarden";
 constexpr wchar_t kSection[] = L"CURRENTVERSION";
 constexpr DWORD kValueChars = 4096;
+// The largest files the check accepts from the library: a description is a
+// few lines; a setup program a few megabytes.
+constexpr char kDescriptionMaxBytes[] = "65536";
+constexpr char kSetupMaxBytes[] = "134217728";
 
 // Set when a check starts; cleared only when it stops for lack of a connection.
 std::uint8_t g_checkStarted = 0;
-// From the last description that announced a newer release.
+// From the last description that announced a newer release: the setup's
+// address and the signed record its bytes must match.
 std::wstring g_setupUrl;
-std::wstring g_setupSignature;
+ReleaseRecord g_release;
 // The downloaded setup program.
 std::wstring g_setupPath;
 
@@ -77,22 +83,27 @@ bool IsConnected() {
   return connected != 0;
 }
 
-// Fetches one file through the update library with its progress window shown.
-// A structured exception inside the library counts as a failed transfer.
-bool Fetch(HWND owner, const std::wstring& url, const std::wstring& folder, const std::wstring& name) {
+// Fetches one file of at most `maxBytes` (decimal) through the update library
+// with its progress window shown. The plain calls that queue the file are
+// guarded: a structured exception there counts as a failed transfer. The
+// download itself is not: it runs a message loop that dispatches every window
+// message of this program while a worker thread fills the file, and a guard
+// around it would turn a fault anywhere in the program into a jump out of the
+// middle of that loop.
+bool Fetch(HWND owner, const std::wstring& url, const std::wstring& folder, const std::wstring& name,
+           const char* maxBytes) {
   std::string source;
   std::string local;
   if (!ToSystemCodePage(url, &source) || !LibraryPath(folder, name, &local)) return false;
-  int fetched = 0;
   const char* sourceText = source.c_str();
   const char* localText = local.c_str();
-  const bool clean = platform::Guarded([&] {
+  const bool queued = platform::Guarded([&] {
     QVClearFiles();
     QVAddFile(sourceText, localText);
     QVSetOption("hidden", "0");
-    fetched = QVDownloadFiles(owner);
+    QVSetOption("maxbytes", maxBytes);
   });
-  return clean && fetched != 0;
+  return queued && QVDownloadFiles(owner) != 0;
 }
 
 // The current user's application data folder joined with
@@ -157,15 +168,40 @@ std::wstring OwnProgramPath() {
   }
 }
 
-// Compares the release of the description with this program's own version;
-// when it is newer, keeps its setup address and signature.
+// The kind of Windows this program runs on: a 64-bit program runs only on
+// 64-bit Windows; a 32-bit one asks whether the system runs it under WOW64 on
+// an x64 processor.
+WindowsBits RunningWindowsBits() {
+#if defined(_WIN64)
+  return WindowsBits::Bits64;
+#else
+  BOOL emulated = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &emulated) || !emulated) return WindowsBits::Bits32;
+  SYSTEM_INFO native{};
+  GetNativeSystemInfo(&native);
+  return native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? WindowsBits::Bits64 : WindowsBits::Bits32;
+#endif
+}
+
+// Compares the release the description offers for this system with this
+// program's own version. Only a release whose record the publisher signed
+// counts, by the version in that record; when it is newer, keeps the setup's
+// address and the record.
 bool OffersNewerRelease(const std::wstring& description) {
-  const std::wstring offered = DescriptionValue(description, L"PROGRAM_VERSION");
-  const std::wstring address = DescriptionValue(description, L"PROGRAM_URL");
-  const std::wstring own = FileVersionString(OwnProgramPath(), L"FileVersion");
-  if (!IsNewerRelease(offered, own)) return false;
-  g_setupUrl = address;
-  g_setupSignature = DescriptionValue(description, L"PROGRAM_SIGNATURE");
+  const DescriptionLookup value = [&description](const std::wstring& key) {
+    return DescriptionValue(description, key.c_str());
+  };
+  const SetupEntry entry = ChooseSetupEntry(value, RunningWindowsBits());
+  const std::wstring publisherKey = ReadUpdatePublicKey();
+  const SignatureCheck verify = [&publisherKey](const std::string& message, const std::wstring& signature) {
+    return VerifySignedText(publisherKey, message, signature);
+  };
+  ReleaseRecord record;
+  const ReleaseVerdict verdict = JudgeRelease(value(L"PROGRAM_VERSION"), entry,
+                                              FileVersionString(OwnProgramPath(), L"FileVersion"), verify, &record);
+  if (verdict != ReleaseVerdict::Newer) return false;
+  g_setupUrl = entry.url;
+  g_release = record;
   return true;
 }
 
@@ -177,7 +213,7 @@ bool DownloadSetup(HWND owner, const std::wstring& folder) {
   }
   const std::wstring temporary = JoinPath(folder, L"twupdate.tmp");
   DeleteFileW(temporary.c_str());
-  if (!Fetch(owner, g_setupUrl, folder, L"twupdate.tmp")) return false;
+  if (!Fetch(owner, g_setupUrl, folder, L"twupdate.tmp", kSetupMaxBytes)) return false;
 
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -192,17 +228,14 @@ bool DownloadSetup(HWND owner, const std::wstring& folder) {
 }
 
 // Runs the downloaded setup program with "/verysilent", but only when its
-// signature verifies with the publisher's key; otherwise deletes it and says so.
-// The file stays open, shared for reading only, from the check to the launch,
-// so that nothing can change it in between.
+// bytes are the ones the signed release record names; otherwise deletes it and
+// says so. The file stays open, shared for reading only, from the check to the
+// launch, so that nothing can change it in between.
 bool RunVerifiedSetup(HWND owner) {
   HANDLE file = CreateFileW(g_setupPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  Bytes key;
-  Bytes signature;
-  const bool verified = file != INVALID_HANDLE_VALUE && PublicKeyBlobFromText(ReadUpdatePublicKey(), &key) &&
-                        SignatureFromText(g_setupSignature, &signature) &&
-                        VerifyFileSignature(file, key, signature);
+  Sha256Digest digest{};
+  const bool verified = file != INVALID_HANDLE_VALUE && HashFile(file, &digest) && digest == g_release.sha256;
   if (!verified) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     DeleteFileW(g_setupPath.c_str());
@@ -214,7 +247,7 @@ bool RunVerifiedSetup(HWND owner) {
   const INT_PTR result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(GetDesktopWindow(), L"open", quoted.c_str(), L"/verysilent", L"", SW_SHOWNORMAL));
   CloseHandle(file);
-  return result > 32;  // 32 and below are the shell's error codes
+  return ShellLaunchSucceeded(result);
 }
 
 // The check itself; true when a setup program was downloaded and started.
@@ -229,7 +262,7 @@ bool CheckForUpdate(HWND owner) {
   const std::wstring folder = DataFolder();
   const std::wstring description = JoinPath(folder, L"twupdate.ini");
   if (!folder.empty()) DeleteFileW(description.c_str());
-  if (folder.empty() || !Fetch(owner, UpdateEndpoint(), folder, L"twupdate.ini")) {
+  if (folder.empty() || !Fetch(owner, UpdateEndpoint(), folder, L"twupdate.ini", kDescriptionMaxBytes)) {
     Ask(owner, kNoUpdateNowText, MB_OK | MB_ICONINFORMATION);
     return false;
   }

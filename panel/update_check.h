@@ -1,7 +1,8 @@
 // The update check behind the main window's update button: fetches the version
-// description from the update endpoint, compares the release it announces with
-// this program's own version, and on the user's word downloads the setup
-// program, verifies it against the publisher's key and runs it.
+// description from the update endpoint, takes the setup it offers for this
+// kind of Windows, compares the release the publisher's signed record
+// announces with this program's own version, and on the user's word downloads
+// the setup program, checks its bytes against that record and runs it.
 #pragma once
 #include <windows.h>
 

@@ -87,7 +87,11 @@ std::wstring DottedFileVersion(const std::wstring& fileVersion) {
 }
 
 bool IsNewerRelease(const std::wstring& offered, const std::wstring& ownFileVersion) {
-  return ParseReleaseVersion(offered) > ParseReleaseVersion(DottedFileVersion(ownFileVersion));
+  return IsNewerRelease(ParseReleaseVersion(offered), ownFileVersion);
+}
+
+bool IsNewerRelease(const ReleaseVersion& offered, const std::wstring& ownFileVersion) {
+  return offered > ParseReleaseVersion(DottedFileVersion(ownFileVersion));
 }
 
 std::wstring DatedSetupName(int month, int day, int year) {

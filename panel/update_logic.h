@@ -38,6 +38,7 @@ std::wstring DottedFileVersion(const std::wstring& fileVersion);
 // above the program's own, given as its "FileVersion" text. Parts compare as
 // unsigned numbers, most significant first.
 bool IsNewerRelease(const std::wstring& offered, const std::wstring& ownFileVersion);
+bool IsNewerRelease(const ReleaseVersion& offered, const std::wstring& ownFileVersion);
 
 // "productSetup_Setup_<month>_<day>_<year>.exe", numbers without leading zeros.
 std::wstring DatedSetupName(int month, int day, int year);

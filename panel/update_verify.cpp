@@ -2,7 +2,13 @@
 
 #include <wincrypt.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
+
+constexpr DWORD kSmallestKeyBits = 2048;
 
 class Provider {
  public:
@@ -25,15 +31,14 @@ class Provider {
 
 class Key {
  public:
-  Key(HCRYPTPROV provider, const Bytes& blob) {
-    if (!CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &handle_)) handle_ = 0;
-  }
+  Key() = default;
   ~Key() {
     if (handle_) CryptDestroyKey(handle_);
   }
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
   HCRYPTKEY get() const { return handle_; }
+  HCRYPTKEY* receive() { return &handle_; }
 
  private:
   HCRYPTKEY handle_ = 0;
@@ -55,25 +60,104 @@ class Hash {
   HCRYPTHASH handle_ = 0;
 };
 
+// Memory the system allocated for a decoded structure.
+class LocalMemory {
+ public:
+  explicit LocalMemory(void* memory) : memory_(memory) {}
+  ~LocalMemory() {
+    if (memory_) LocalFree(memory_);
+  }
+  LocalMemory(const LocalMemory&) = delete;
+  LocalMemory& operator=(const LocalMemory&) = delete;
+
+ private:
+  void* memory_;
+};
+
+// Base64 text to bytes through the system's decoder; false for an empty text
+// or anything that is not base64.
+bool DecodeBase64(const std::wstring& text, std::vector<BYTE>* out) {
+  if (text.empty()) return false;
+  const DWORD chars = static_cast<DWORD>(text.size());
+  DWORD size = 0;
+  if (!CryptStringToBinaryW(text.c_str(), chars, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr) || size == 0)
+    return false;
+  std::vector<BYTE> bytes(size);
+  if (!CryptStringToBinaryW(text.c_str(), chars, CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr))
+    return false;
+  bytes.resize(size);
+  *out = std::move(bytes);
+  return true;
+}
+
+// Imports the publisher's key; false when the text is not a usable RSA key.
+bool ImportPublisherKey(HCRYPTPROV provider, const std::wstring& text, Key* key, DWORD* bits) {
+  std::vector<BYTE> der;
+  if (!DecodeBase64(text, &der)) return false;
+  CERT_PUBLIC_KEY_INFO* info = nullptr;
+  DWORD infoSize = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), static_cast<DWORD>(der.size()),
+                           CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize) ||
+      !info)
+    return false;
+  LocalMemory infoOwner(info);
+  if (!info->Algorithm.pszObjId || std::strcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) != 0) return false;
+  if (!CryptImportPublicKeyInfo(provider, X509_ASN_ENCODING, info, key->receive())) return false;
+  DWORD length = 0;
+  DWORD size = sizeof length;
+  if (!CryptGetKeyParam(key->get(), KP_KEYLEN, reinterpret_cast<BYTE*>(&length), &size, 0) ||
+      length < kSmallestKeyBits)
+    return false;
+  *bits = length;
+  return true;
+}
+
 }  // namespace
 
-bool VerifyFileSignature(HANDLE file, const Bytes& keyBlob, const Bytes& signature) {
-  if (file == INVALID_HANDLE_VALUE || keyBlob.empty() || signature.empty()) return false;
+unsigned UsableKeyBits(const std::wstring& publicKeyBase64) {
+  Provider provider;
+  Key key;
+  DWORD bits = 0;
+  if (!provider.get() || !ImportPublisherKey(provider.get(), publicKeyBase64, &key, &bits)) return 0;
+  return bits;
+}
+
+bool VerifySignedText(const std::wstring& publicKeyBase64, const std::string& message,
+                      const std::wstring& signatureBase64) {
+  std::vector<BYTE> signature;
+  if (!DecodeBase64(signatureBase64, &signature)) return false;
+  // The CryptoAPI takes the signature's bytes least significant first.
+  std::reverse(signature.begin(), signature.end());
+  Provider provider;
+  Key key;
+  DWORD bits = 0;
+  if (!provider.get() || !ImportPublisherKey(provider.get(), publicKeyBase64, &key, &bits)) return false;
+  Hash hash(provider.get());
+  if (!hash.get() ||
+      !CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(message.data()), static_cast<DWORD>(message.size()), 0))
+    return false;
+  return CryptVerifySignatureW(hash.get(), signature.data(), static_cast<DWORD>(signature.size()), key.get(),
+                               nullptr, 0) != FALSE;
+}
+
+bool HashFile(HANDLE file, Sha256Digest* out) {
+  if (file == INVALID_HANDLE_VALUE) return false;
   Provider provider;
   if (!provider.get()) return false;
-  Key key(provider.get(), keyBlob);
   Hash hash(provider.get());
-  if (!key.get() || !hash.get()) return false;
-
+  if (!hash.get()) return false;
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
-  Bytes buffer(64 * 1024);
+  std::vector<BYTE> buffer(64 * 1024);
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return false;
     if (read == 0) break;
     if (!CryptHashData(hash.get(), buffer.data(), read, 0)) return false;
   }
-  return CryptVerifySignatureW(hash.get(), signature.data(), static_cast<DWORD>(signature.size()), key.get(),
-                               nullptr, 0) != FALSE;
+  Sha256Digest digest{};
+  DWORD size = static_cast<DWORD>(digest.size());
+  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest.data(), &size, 0) || size != digest.size()) return false;
+  *out = digest;
+  return true;
 }

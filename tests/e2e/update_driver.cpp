@@ -13,6 +13,8 @@
 
 #include "panel/update_check.h"
 #include "panel/update_endpoint.h"
+#include "panel/update_settings.h"
+#include "panel/update_verify.h"
 #include "update/update.h"
 
 namespace {
@@ -26,7 +28,10 @@ int Usage() {
       "  exports DLL                 look the five calls up by their exported names\n"
       "  fetch [--hidden] [--cancel] [--max-bytes N] [--clear-first URL] URL PATH [URL PATH]...\n"
       "                              queue the pairs and download them with the library\n"
-      "  check [--twice]             the control panel's update check, once or twice\n"
+      "  check [--twice] [--offline | --offline-after N]\n"
+      "                              the control panel's update check, once or twice; the\n"
+      "                              library's connection test answers 0 (after N calls)\n"
+      "  key-bits [KEY]              bits of the publisher's key (the setting's when no KEY)\n"
       "  box-text                    the texts of the check's message box\n"
       "  box-press ID                press button ID of that box and wait until it closes\n"
       "  data-folder                 the update check's data folder\n"
@@ -138,7 +143,45 @@ int Fetch(int argc, wchar_t** argv) {
   return 0;
 }
 
-int Check(bool twice) {
+// The connection test as a machine without a connection answers it: the
+// library's own test cannot say 0 under Wine, which always reports a LAN. The
+// check's call goes through this program's import of _QVIsConnected@0, so the
+// import's slot is pointed here; every other call reaches the real library.
+#if defined(_WIN64)
+extern "C" void* g_isConnectedImport asm("__imp_QVIsConnected");
+#else
+extern "C" void* g_isConnectedImport asm("__imp__QVIsConnected@0");
+#endif
+int g_connectedCalls = 0;
+int g_callsAnsweredConnected = 0;
+
+int __stdcall ScriptedIsConnected() { return ++g_connectedCalls <= g_callsAnsweredConnected ? 1 : 0; }
+
+bool ScriptConnection(int answeredConnected) {
+  g_callsAnsweredConnected = answeredConnected;
+  DWORD was = 0;
+  if (!VirtualProtect(&g_isConnectedImport, sizeof g_isConnectedImport, PAGE_READWRITE, &was)) return false;
+  g_isConnectedImport = reinterpret_cast<void*>(&ScriptedIsConnected);
+  VirtualProtect(&g_isConnectedImport, sizeof g_isConnectedImport, was, &was);
+  return true;
+}
+
+int Check(int argc, wchar_t** argv) {
+  bool twice = false;
+  bool scripted = false;
+  for (int at = 2; at < argc; ++at) {
+    if (std::wcscmp(argv[at], L"--twice") == 0) {
+      twice = true;
+    } else if (std::wcscmp(argv[at], L"--offline") == 0) {
+      scripted = ScriptConnection(0);
+      if (!scripted) return 1;
+    } else if (std::wcscmp(argv[at], L"--offline-after") == 0 && at + 1 < argc) {
+      scripted = ScriptConnection(static_cast<int>(std::wcstol(argv[++at], nullptr, 10)));
+      if (!scripted) return 1;
+    } else {
+      return Usage();
+    }
+  }
   // As the control panel's application object does at start-up.
   AppendProductTag(UpdateEndpoint(), ReadProductTag());
   std::printf("endpoint %ls\n", UpdateEndpoint().c_str());
@@ -149,6 +192,13 @@ int Check(bool twice) {
     std::printf("press_%d_returned_after_ms %lu\n", press, static_cast<unsigned long>(GetTickCount() - start));
     std::fflush(stdout);
   }
+  if (scripted) std::printf("is_connected_calls %d\n", g_connectedCalls);
+  return 0;
+}
+
+int KeyBits(int argc, wchar_t** argv) {
+  const std::wstring key = argc > 2 ? std::wstring(argv[2]) : ReadUpdatePublicKey();
+  std::printf("bits %u\n", UsableKeyBits(key));
   return 0;
 }
 
@@ -247,7 +297,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argv[1];
   if (command == L"exports" && argc == 3) return Exports(argv[2]);
   if (command == L"fetch") return Fetch(argc, argv);
-  if (command == L"check") return Check(argc > 2 && std::wcscmp(argv[2], L"--twice") == 0);
+  if (command == L"check") return Check(argc, argv);
+  if (command == L"key-bits" && argc <= 3) return KeyBits(argc, argv);
   if (command == L"box-text") return BoxText();
   if (command == L"box-press" && argc == 3) return BoxPress(std::wcstol(argv[2], nullptr, 10));
   if (command == L"data-folder") return DataFolder();

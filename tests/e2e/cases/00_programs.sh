@@ -23,7 +23,7 @@ test_programs_import_only_system_dlls() {
       case $dll in
         kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | comctl32.dll | comdlg32.dll | \
           shlwapi.dll | version.dll | wininet.dll | ole32.dll | oleaut32.dll | msvcrt.dll | ntdll.dll | \
-          urlmon.dll | update.dll) ;;
+          urlmon.dll | crypt32.dll | update.dll) ;;
         *) fail "$program imports $dll, which Windows does not ship" ;;
       esac
     done

@@ -10,6 +10,7 @@ UPD_CAPTION_NO_NEW="No new update is available"
 UPD_CAPTION_NOT_NOW="No update is available now"
 UPD_QUESTION="A New Update is available.<>Do you wish to download and install update now ?"
 UPD_REFUSED="The downloaded update could not be verified as a Quenvolt release.<>It has been deleted and was not run."
+UPD_CANNOT_CONNECT="Quenvolt Tidewarden cannot connect to the server for downloading updates.><"
 UPD_EXPORTS="_QVAddFile@8 _QVClearFiles@0 _QVDownloadFiles@4 _QVIsConnected@0 _QVSetOption@8"
 
 upd() { tw_wine twupdriver "$@"; }
@@ -39,6 +40,15 @@ update_test_key() {
 
 sign_file() {  # file → base64 signature
   openssl dgst -sha256 -sign "$UPD_KEYS/private.pem" "$1" | base64 -w0
+}
+
+sign_text() {  # text → base64 signature over its bytes
+  printf '%s' "$1" | openssl dgst -sha256 -sign "$UPD_KEYS/private.pem" | base64 -w0
+}
+
+# The release record of a setup file: product, release, file name, SHA-256.
+release_record() {  # version file [name]
+  printf 'Tidewarden|%s|%s|%s' "$1" "${3:-$(basename "$2")}" "$(sha256sum "$2" | cut -d' ' -f1)"
 }
 
 # The web server of the cases: python3's file server over a root folder, plus
@@ -172,7 +182,6 @@ update_case_begin() {
   update_test_key
   update_server_script
   cp "$(tw_exe twtestsetup)" "$UPD_ROOT/files/twtestsetup.exe"
-  UPD_SIGNATURE=$(sign_file "$UPD_ROOT/files/twtestsetup.exe")
   update_server_start
   UPD_URL="http://127.0.0.1:$UPD_PORT"
   wine reg add "$TW_SETTINGS_KEY" /v UpdateServer /t REG_SZ /d "$UPD_URL" /f >/dev/null
@@ -201,12 +210,50 @@ update_case_end() {
   [ -n "${UPD_PT_WAS:-}" ] || wine reg delete "$TW_SETTINGS_KEY" /v PT /f >/dev/null 2>&1 || true
 }
 
-# The version one above the driver's own (last part plus one).
+# The version one above the driver's own (last part plus one), and one below.
 newer_version() { awk -F. '{ printf "%d.%d.%d.%d\n", $1, $2, $3, $4 + 1 }' <<<"$UPD_OWN"; }
+older_version() {
+  awk -F. '$4 > 0 { printf "%d.%d.%d.%d\n", $1, $2, $3, $4 - 1; exit } { exit 1 }' <<<"$UPD_OWN" ||
+    fail "no release below $UPD_OWN"
+}
 
-describe_release() {  # version [address] [signature]
+# The description the server answers: the keys earlier control panels read
+# (version, address, signature over the setup's bytes) and the release record of
+# the setup at the address with its signature, as given.
+describe_release_with_record() {  # version address record record-signature file-signature
   printf '[CURRENTVERSION]\r\nPROGRAM_VERSION=%s\r\nPROGRAM_URL=%s\r\nPROGRAM_SIGNATURE=%s\r\n' \
-    "$1" "${2:-$UPD_URL/files/twtestsetup.exe}" "${3-$UPD_SIGNATURE}" >"$UPD_ROOT/tidewarden/update.asp"
+    "$1" "$2" "$5" >"$UPD_ROOT/tidewarden/update.asp"
+  printf 'PROGRAM_RELEASE=%s\r\nPROGRAM_RELEASE_SIGNATURE=%s\r\n' "$3" "$4" >>"$UPD_ROOT/tidewarden/update.asp"
+}
+
+# The same with everything made by the test key for the setup the server holds
+# at the address (the stand-in setup when the address leads elsewhere), under
+# the version given.
+describe_release() {  # version [address] [file signature]
+  local address=${2:-$UPD_URL/files/twtestsetup.exe}
+  local setup="$UPD_ROOT/files/twtestsetup.exe" local_path=${address#"$UPD_URL"/}
+  local_path=${local_path%%\?*}
+  [ "$local_path" != "$address" ] && [ -f "$UPD_ROOT/$local_path" ] && setup="$UPD_ROOT/$local_path"
+  local record
+  record=$(release_record "$1" "$setup")
+  describe_release_with_record "$1" "$address" "$record" "$(sign_text "$record")" "${3-$(sign_file "$setup")}"
+}
+
+# The stand-in setup the check started has written down its arguments.
+wait_setup_ran() {
+  local i
+  for i in $(seq 1 100); do
+    [ -f "$UPD_DATA/setup-ran.txt" ] && return 0
+    sleep 0.1
+  done
+  fail "the setup program did not run"
+}
+
+# The check ran no setup and kept nothing of a download.
+expect_no_setup_ran() {  # what
+  sleep 0.5
+  [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "a setup ran ($1)"
+  [ -z "$(ls "$UPD_DATA" 2>/dev/null | grep -v '^twupdate.ini$')" ] || fail "files kept ($1): $(ls "$UPD_DATA")"
 }
 
 # Starts the update check in the background; its output goes to check.out.
@@ -371,6 +418,12 @@ test_update_library_caps_the_size_of_each_file() {
   fetch_row "a terabyte announced, with the default cap" 0 "$UPD_URL/endless"
   [ "$FETCH_MS" -lt 10000 ] || fail "the refusal of a terabyte took $FETCH_MS ms"
   rm -f "$FETCHED"
+
+  # The check takes a description of a few lines, not a large file.
+  describe_release "$(newer_version)"
+  { printf ';'; head -c 70000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >>"$UPD_ROOT/tidewarden/update.asp"
+  check_answers "$UPD_CAPTION_NOT_NOW" "an oversized description"
+  [ ! -e "$UPD_DATA/twupdate.ini" ] || fail "an oversized description was kept"
 }
 
 test_update_library_checks_every_redirection_before_following_it() {
@@ -399,6 +452,31 @@ test_update_library_checks_every_redirection_before_following_it() {
     expect_eq "$(lan_requests)" 0 "requests that reached the other machine"
   fi
   rm -f "$FETCHED"
+}
+
+test_update_check_takes_only_rsa_keys_of_2048_bits_or_more() {
+  update_test_key
+  local keys="$TW_ARTIFACTS/update/keys-refused"
+  mkdir -p "$keys"
+  openssl genrsa 1024 2>/dev/null | openssl rsa -pubout -outform DER 2>/dev/null | base64 -w0 >"$keys/rsa1024.b64"
+  openssl ecparam -genkey -name prime256v1 2>/dev/null | openssl ec -pubout -outform DER 2>/dev/null |
+    base64 -w0 >"$keys/p256.b64"
+  local test_key
+  test_key=$(cat "$UPD_KEYS/public.b64")
+  wine reg delete "$TW_SETTINGS_KEY" /v UpdatePublicKey /f >/dev/null 2>&1 || true
+  expect_eq "$(upd key-bits | field bits)" 3072 "the built-in key"
+  expect_eq "$(upd key-bits "$test_key" | field bits)" 2048 "the test key"
+  expect_eq "$(upd key-bits "$(cat "$keys/rsa1024.b64")" | field bits)" 0 "a 1024-bit key"
+  expect_eq "$(upd key-bits "$(cat "$keys/p256.b64")" | field bits)" 0 "an elliptic-curve key"
+  expect_eq "$(upd key-bits "${test_key:0:200}" | field bits)" 0 "a cut-off key"
+  expect_eq "$(upd key-bits "$test_key"'!' | field bits)" 0 "a key with a stray character"
+  expect_eq "$(upd key-bits "not a key" | field bits)" 0 "a text"
+  # The setting, when there is one, in place of the built-in key.
+  wine reg add "$TW_SETTINGS_KEY" /v UpdatePublicKey /t REG_SZ /d "$test_key" /f >/dev/null
+  local bits
+  bits=$(upd key-bits | field bits)
+  wine reg delete "$TW_SETTINGS_KEY" /v UpdatePublicKey /f >/dev/null 2>&1 || true
+  expect_eq "$bits" 2048 "the key of the setting"
 }
 
 test_update_check_same_release_says_no_new_update_and_a_second_press_does_nothing() {
@@ -444,12 +522,7 @@ test_update_check_newer_release_is_downloaded_verified_and_run() {
   expect_eq "$UPD_CHECK_RC" 0 "exit code of the program that ran the setup"
   [ -z "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the program went on after starting the setup: $out"
 
-  local i
-  for i in $(seq 1 100); do
-    [ -f "$UPD_DATA/setup-ran.txt" ] && break
-    sleep 0.1
-  done
-  [ -f "$UPD_DATA/setup-ran.txt" ] || fail "the setup program did not run"
+  wait_setup_ran
   expect_eq "$(tr -d '\r' <"$UPD_DATA/setup-ran.txt")" "/verysilent" "the setup's arguments"
   local dated="productSetup_Setup_$(date +%-m_%-d_%Y).exe"
   cmp "$UPD_ROOT/files/twtestsetup.exe" "$UPD_DATA/$dated" || fail "no verified copy at $dated: $(ls "$UPD_DATA")"
@@ -457,29 +530,165 @@ test_update_check_newer_release_is_downloaded_verified_and_run() {
   expect_eq "$(requests /files/twtestsetup.exe)" 1 "downloads of the setup"
 }
 
-test_update_check_refuses_a_tampered_or_unsigned_setup() {
-  update_case_begin
-  # The server holds a changed file under the signature of the real one.
-  printf 'tampered' >>"$UPD_ROOT/files/twtestsetup.exe"
-  local row signature what
-  for row in "$UPD_SIGNATURE|a tampered setup" "|an unsigned setup"; do
-    signature=${row%%|*}
-    what=${row#*|}
-    describe_release "$(newer_version)" "" "$signature"
-    check_start
-    expect_eq "$(box_text)" "$UPD_QUESTION" "the question ($what)"
-    box_press 6
-    expect_eq "$(box_text)" "$UPD_REFUSED" "the refusal ($what)"
-    box_press 1
-    local out
-    check_wait
+# Waits for a check that has shown no box to end, and checks that it came back.
+check_came_back() {  # what
+  local out
+  check_wait
   out=$(check_output)
   echo "$out"
-    [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back ($what): $out"
-    sleep 0.5
-    [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "the setup ran ($what)"
-    [ -z "$(ls "$UPD_DATA" | grep -E '^productSetup_|^twupdate.tmp$')" ] || fail "a download was kept ($what): $(ls "$UPD_DATA")"
+  [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back ($1): $out"
+}
+
+# Runs a check that shows one message box, closes it with OK and waits for the
+# check to come back.
+check_answers() {  # expected-text what [check options...]
+  local text=$1 what=$2
+  shift 2
+  check_start "$@"
+  expect_eq "$(box_text)" "$text" "message for $what"
+  box_press 1
+  check_came_back "$what"
+}
+
+# Runs a check that offers a newer release, answers Yes, and expects the
+# download to be refused and the check to come back.
+check_refuses_download() {  # what
+  check_start
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question ($1)"
+  box_press 6
+  expect_eq "$(box_text)" "$UPD_REFUSED" "the refusal ($1)"
+  box_press 1
+  check_came_back "$1"
+}
+
+test_update_check_refuses_a_tampered_or_unsigned_setup() {
+  update_case_begin
+  local setup="$UPD_ROOT/files/twtestsetup.exe" record
+  record=$(release_record "$(newer_version)" "$setup")
+  # The server holds a changed file under the record of the real one: it is
+  # downloaded, found to differ from the record, deleted and not run.
+  describe_release_with_record "$(newer_version)" "$UPD_URL/files/twtestsetup.exe" "$record" "$(sign_text "$record")" \
+    "$(sign_file "$setup")"
+  printf 'tampered' >>"$setup"
+  check_refuses_download "a tampered setup"
+  expect_no_setup_ran "a tampered setup"
+  expect_eq "$(requests /files/twtestsetup.exe)" 1 "downloads of the tampered setup"
+
+  # A record that is not signed, or signed by another key, vouches for no
+  # release: there is no newer one, and nothing is downloaded.
+  openssl genrsa -out "$UPD_WORK/other.pem" 2048 2>/dev/null
+  local other_signature
+  other_signature=$(printf '%s' "$record" | openssl dgst -sha256 -sign "$UPD_WORK/other.pem" | base64 -w0)
+  local what signature
+  for what in "an unsigned record" "a record signed by another key" "no record"; do
+    case $what in
+      "an unsigned record") signature="" ;;
+      "a record signed by another key") signature=$other_signature ;;
+      "no record") record="" signature="" ;;
+    esac
+    describe_release_with_record "$(newer_version)" "$UPD_URL/files/twtestsetup.exe" "$record" "$signature" \
+      "$(sign_file "$setup")"
+    check_answers "$UPD_CAPTION_NO_NEW" "$what"
+    expect_no_setup_ran "$what"
   done
+  expect_eq "$(requests /files/twtestsetup.exe)" 1 "downloads after the tampered one"
+}
+
+test_update_check_refuses_an_older_signed_setup_offered_as_newer() {
+  update_case_begin
+  # The release before this one: a real setup with both its real signatures.
+  local old_setup="$UPD_ROOT/files/old/twtestsetup.exe" old_version old_record
+  mkdir -p "$(dirname "$old_setup")"
+  cp "$UPD_ROOT/files/twtestsetup.exe" "$old_setup"
+  printf 'the release before' >>"$old_setup"
+  old_version=$(older_version)
+  old_record=$(release_record "$old_version" "$old_setup")
+
+  # Offered under a newer version, with its own record and signatures: the
+  # signed version is the older one, so there is no newer release.
+  describe_release_with_record "$(newer_version)" "$UPD_URL/files/old/twtestsetup.exe" "$old_record" \
+    "$(sign_text "$old_record")" "$(sign_file "$old_setup")"
+  check_answers "$UPD_CAPTION_NO_NEW" "an older release offered as newer"
+  expect_eq "$(requests /files/)" 0 "downloads of the older release"
+  expect_no_setup_ran "an older release offered as newer"
+
+  # Its record honestly stating its version: still not newer.
+  describe_release "$old_version" "$UPD_URL/files/old/twtestsetup.exe"
+  check_answers "$UPD_CAPTION_NO_NEW" "the older release as it is"
+
+  # The newer release's record, with the older setup behind its address: the
+  # download does not match the record; it is deleted and never run.
+  local new_record
+  new_record=$(release_record "$(newer_version)" "$UPD_ROOT/files/twtestsetup.exe")
+  describe_release_with_record "$(newer_version)" "$UPD_URL/files/old/twtestsetup.exe" "$new_record" \
+    "$(sign_text "$new_record")" "$(sign_file "$old_setup")"
+  check_refuses_download "the older setup behind the newer record"
+  expect_eq "$(requests /files/old/twtestsetup.exe)" 1 "downloads of the older setup"
+  expect_no_setup_ran "the older setup behind the newer record"
+}
+
+test_update_check_offers_the_setup_for_the_running_system() {
+  update_case_begin
+  # One setup per kind of Windows beside the plain one, each told apart by
+  # what it carries at its end.
+  local kind setup
+  for kind in any x86 x64; do
+    mkdir -p "$UPD_ROOT/files/$kind"
+    setup="$UPD_ROOT/files/$kind/twtestsetup.exe"
+    cp "$UPD_ROOT/files/twtestsetup.exe" "$setup"
+    printf 'for %s' "$kind" >>"$setup"
+  done
+  local version record
+  version=$(newer_version)
+  describe_release "$version" "$UPD_URL/files/any/twtestsetup.exe"
+  for kind in x86 x64; do
+    record=$(release_record "$version" "$UPD_ROOT/files/$kind/twtestsetup.exe")
+    printf 'PROGRAM_URL_%s=%s\r\nPROGRAM_RELEASE_%s=%s\r\nPROGRAM_RELEASE_SIGNATURE_%s=%s\r\n' \
+      "${kind^^}" "$UPD_URL/files/$kind/twtestsetup.exe" "${kind^^}" "$record" "${kind^^}" "$(sign_text "$record")" \
+      >>"$UPD_ROOT/tidewarden/update.asp"
+  done
+  # The prefix's kind of Windows, whichever build runs in it.
+  local own=x86 other=x64
+  [ "$TW_WINE_ARCH" = win64 ] && own=x64 other=x86
+  check_start
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  box_press 6
+  check_wait
+  wait_setup_ran
+  expect_eq "$(requests "/files/$own/")" 1 "downloads of the $own setup"
+  expect_eq "$(requests "/files/$other/")" 0 "downloads of the $other setup"
+  expect_eq "$(requests /files/any/)" 0 "downloads of the plain setup"
+  cmp "$UPD_ROOT/files/$own/twtestsetup.exe" "$UPD_DATA/productSetup_Setup_$(date +%-m_%-d_%Y).exe" ||
+    fail "the setup run is not the $own one"
+}
+
+test_update_check_offline_shows_nothing_and_may_be_tried_again() {
+  update_case_begin
+  describe_release "$(newer_version)"
+  # No box to press: a box would hold the check until check_wait gives up.
+  check_start --twice --offline
+  check_came_back "offline"
+  local out
+  out=$(check_output)
+  [ -n "$(field press_2_returned_after_ms <<<"$out")" ] || fail "the second press did not come back: $out"
+  expect_eq "$(field is_connected_calls <<<"$out")" 2 "connection tests (the second press tries again)"
+  expect_eq "$(requests /)" 0 "requests while offline"
+  [ ! -e "$UPD_DATA" ] || fail "the data folder was made while offline"
+}
+
+test_update_check_cannot_connect_when_the_download_begins() {
+  update_case_begin
+  describe_release "$(newer_version)"
+  # Connected for the check, gone when the download of the setup begins.
+  check_start --offline-after 1
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  box_press 6
+  expect_eq "$(box_text)" "$UPD_CANNOT_CONNECT" "the message when the connection is gone"
+  box_press 1
+  check_came_back "no connection for the download"
+  expect_eq "$(field is_connected_calls <<<"$(check_output)")" 2 "connection tests"
+  expect_eq "$(requests /files/)" 0 "downloads without a connection"
+  expect_no_setup_ran "no connection for the download"
 }
 
 test_update_check_with_the_server_down_says_no_update_now() {
@@ -522,20 +731,23 @@ test_update_check_never_uses_plain_http_to_another_host() {
   box_press 1
   check_wait
 
-  # A description that offers the setup over plain http from another host:
-  # the download is refused and nothing runs.
+  # A description that offers the setup over plain http from another host, or
+  # over loopback http that redirects there: the download is refused and
+  # nothing runs.
   wine reg add "$TW_SETTINGS_KEY" /v UpdateServer /t REG_SZ /d "$UPD_URL" /f >/dev/null
-  describe_release "$(newer_version)" "http://updates.example.invalid/files/twtestsetup.exe"
-  check_start
-  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
-  box_press 6
-  local out
-  check_wait
-  out=$(check_output)
-  echo "$out"
-  [ -n "$(field press_1_returned_after_ms <<<"$out")" ] || fail "the check did not come back: $out"
-  [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "a setup ran"
-  [ -z "$(ls "$UPD_DATA" | grep -v '^twupdate.ini$')" ] || fail "unexpected files: $(ls "$UPD_DATA")"
+  lan_server_start
+  local elsewhere=${UPD_LAN_URL:-http://updates.example.invalid}
+  local address
+  for address in "$elsewhere/files/twtestsetup.exe" \
+    "$UPD_URL/redirect/302/twtestsetup.exe?to=$elsewhere/files/twtestsetup.exe"; do
+    describe_release "$(newer_version)" "$address"
+    check_start
+    expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+    box_press 6
+    check_came_back "$address"
+    expect_no_setup_ran "$address"
+  done
+  expect_eq "$(lan_requests)" "$([ -z "$UPD_LAN_URL" ] || echo 0)" "requests that reached $elsewhere"
 }
 
 # The control panel's own update button (command 2115 of its main window). The
@@ -579,11 +791,6 @@ test_update_button_of_the_control_panel_installs_a_newer_release() {
   driver box-click "Quenvolt Tidewarden" 6 || fail "the message box has no Yes"
   check_wait
   expect_eq "$UPD_CHECK_RC" 0 "exit code of tw once the setup runs"
-  local i
-  for i in $(seq 1 100); do
-    [ -f "$UPD_DATA/setup-ran.txt" ] && break
-    sleep 0.1
-  done
-  [ -f "$UPD_DATA/setup-ran.txt" ] || fail "the setup program did not run"
+  wait_setup_ran
   expect_eq "$(tr -d '\r' <"$UPD_DATA/setup-ran.txt")" "/verysilent" "the setup's arguments"
 }
