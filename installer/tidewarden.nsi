@@ -86,7 +86,8 @@ Var OldInstallation  ; the folder of a 32-bit installation on 64-bit Windows, re
 ; like "/S", which the setup stub handles itself. The 64-bit programs go with the
 ; 64-bit registry view: their settings, Run value and uninstall entry live there.
 ; Only x64 Windows gets them; 32-bit Windows and anything else that runs the
-; 32-bit stub (Windows on ARM emulates x86 everywhere) gets the 32-bit programs.
+; 32-bit stub (every Windows on ARM runs 32-bit x86 programs) gets the 32-bit
+; programs.
 !macro INIT un
   ${${un}GetParameters} $R0
   ClearErrors
