@@ -27,4 +27,21 @@ tw_build_windows() {
     echo "build: win64 (x86_64-w64-mingw32), for 64-bit Wine on this machine" >&2
     tw_configure_and_build "$BUILD_ROOT/win64" -DCMAKE_TOOLCHAIN_FILE="$TW_ROOT/cmake/mingw-x86_64.cmake" || return 1
   fi
+  tw_build_setup
+}
+
+# The setup program carries the programs of both builds, so it is packed once
+# both exist: win32/TidewardenSetup.exe (the product, 32-bit stub) and
+# win64/TidewardenSetup.exe (the same files, 64-bit stub, for 64-bit-only hosts).
+tw_build_setup() {
+  local arch
+  for arch in win32 win64; do
+    [ -f "$BUILD_ROOT/$arch/CMakeCache.txt" ] ||
+      { echo "build: the setup program needs both builds; $BUILD_ROOT/$arch is missing" >&2; return 1; }
+  done
+  for arch in win32 win64; do
+    echo "build: setup program in $arch" >&2
+    cmake --build "$BUILD_ROOT/$arch" --target installer >>"$BUILD_ROOT/$arch.build.log" 2>&1 ||
+      { tail -n 30 "$BUILD_ROOT/$arch.build.log" >&2; return 1; }
+  done
 }

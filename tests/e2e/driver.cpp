@@ -50,7 +50,8 @@ int Usage() {
       "  tray-icons TWTRAY ARTDIR|- V/T|busy...  the monitor's pictures, pixel by pixel\n"
       "  gdi-redraws TWTRAY N    N gauge redraws through the cache; GDI objects before and after\n"
       "  leaks-tray TITLE WARM N the running monitor's GDI objects and handles around N timer ticks\n"
-      "  leaks-panel TITLE PAGE WARM N  the same for the control panel: N page ticks and repaints\n",
+      "  leaks-panel TITLE PAGE WARM N  the same for the control panel: N page ticks and repaints\n"
+      "  window-elevation TITLE  whether the process behind that window runs elevated\n",
       stderr);
   return 2;
 }
@@ -203,6 +204,7 @@ int RunTrayCommand(int argc, wchar_t** argv);     // driver_tray.cpp
 int RunStatusModeCommand(int argc, wchar_t** argv);  // driver_status_mode.cpp
 int RunPagesCommand(int argc, wchar_t** argv);    // driver_pages2.cpp
 int RunLeaksCommand(int argc, wchar_t** argv);    // driver_leaks.cpp
+int RunInstallerCommand(int argc, wchar_t** argv);  // driver_installer.cpp
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
@@ -213,6 +215,7 @@ int wmain(int argc, wchar_t** argv) {
   if (int rc = RunStatusModeCommand(argc, argv); rc >= 0) return rc;
   if (int rc = RunPagesCommand(argc, argv); rc >= 0) return rc;
   if (int rc = RunLeaksCommand(argc, argv); rc >= 0) return rc;
+  if (int rc = RunInstallerCommand(argc, argv); rc >= 0) return rc;
   std::wstring command = argv[1];
   if (command == L"memory") return Memory();
   if (command == L"settings" && argc == 3) return Settings(argv[2]);

@@ -1,8 +1,11 @@
 # The distribution: the compiled help file, the setup program and its uninstaller.
 #
-# The setup program of the 32-bit build is the product's; where only 64-bit Wine
-# runs, the same script built from the 64-bit programs is the one that runs here,
-# and the 32-bit one is checked by reading it.
+# One setup program serves 32-bit and 64-bit Windows. The product's, in the
+# 32-bit build, has a 32-bit stub and carries the programs of both builds; the
+# 64-bit build makes the same setup program around a 64-bit stub. Where the kernel
+# runs 32-bit code these cases run the product itself (in a 32-bit prefix it
+# installs the 32-bit programs, in a 64-bit prefix the 64-bit ones); where it
+# cannot, they run the 64-bit-stub twin, and the product is checked by reading it.
 
 TW_SETUP=TidewardenSetup.exe
 TW_INSTALL_WIN='C:\Program Files\Tidewarden'
@@ -12,12 +15,36 @@ TW_SERVICE_KEY='HKLM\System\CurrentControlSet\Services\Tidewarden Service'
 TW_TRAY_TITLE='Tidewarden Tray Icon'
 TW_PANEL_TITLE='Quenvolt Tidewarden'
 
-# The Unix path of $TW_INSTALL_WIN, without a (slow) Wine call.
-install_dir() { echo "$WINEPREFIX/drive_c/Program Files/Tidewarden"; }
+# The setup program that runs here.
+setup_under_test() {
+  if tw_can_run_32bit; then
+    echo "$TW_PRODUCT_BUILD/$TW_SETUP"
+  else
+    echo "${TW_PRODUCT_BUILD%/*}/win64/$TW_SETUP"
+  fi
+}
+
+# The Unix path of a folder on C: of the prefix, without a (slow) Wine call.
+prefix_path() {  # windows-path
+  local path=${1#[Cc]:\\}
+  echo "$WINEPREFIX/drive_c/${path//\\//}"
+}
+
+# The machine a Windows program is built for, from its PE header: 14c (x86) or 8664 (x64).
+pe_machine() {  # file
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  [ "$(od -An -c -j"$header" -N4 "$1" | tr -d ' ')" = 'PE\0\0' ] || { echo "not-pe"; return; }
+  printf '%x\n' "0x$(od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' ')"
+}
+
+# The programs that belong in this prefix: the 64-bit ones in a 64-bit prefix.
+expected_machine() { if [ "$TW_WINE_ARCH" = win64 ]; then echo 8664; else echo 14c; fi; }
 
 # The text of a registry value of any string type; fails when it is missing.
-reg_text() {  # key name
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+# A 64-bit prefix has a second registry view for 32-bit programs ("/reg:32").
+reg_text() {  # key name [/reg:32|/reg:64]
+  wine reg query "$1" /v "$2" ${3:+"$3"} 2>/dev/null | tr -d '\r' |
     awk -v n="$2" 'tolower($1) == tolower(n) { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print; found = 1; exit }
                    END { exit !found }'
 }
@@ -59,47 +86,101 @@ start_menu_dir() {
 
 # The uninstaller goes on from a copy in the temporary folder and returns at once;
 # it is done when the installation folder is gone (it removes that last).
-run_uninstaller() {  # switch
-  wine "$TW_INSTALL_WIN\\uninstall.exe" "$1"
+run_uninstaller() {  # folder switch
+  wine "$1\\uninstall.exe" "$2"
   local i
   for i in $(seq 1 300); do
-    [ -e "$(install_dir)" ] || return 0
+    [ -e "$(prefix_path "$1")" ] || return 0
     sleep 0.1
   done
-  fail "the uninstaller left $(install_dir): $(ls "$(install_dir)" | tr '\n' ' ')"
+  fail "the uninstaller left $1: $(ls "$(prefix_path "$1")" | tr '\n' ' ')"
 }
 
-# The files of the installation are those of the build.
-check_installed_files() {
+# The folder holds exactly the programs of the build for this prefix, the help
+# file and the uninstaller.
+check_installed_files() {  # folder
   local dir file
-  dir=$(install_dir)
-  for file in twsrv.exe twtray.exe tw.exe tidewarden.chm; do
-    cmp -s "$dir/$file" "$TW_WINDOWS_BUILD/$file" || fail "$file is not installed or not the built one"
+  dir=$(prefix_path "$1")
+  for file in twsrv.exe twtray.exe tw.exe update.dll; do
+    cmp -s "$dir/$file" "$TW_WINDOWS_BUILD/$file" || fail "$file in $1 is not installed or not the built one"
+    expect_eq "$(pe_machine "$dir/$file")" "$(expected_machine)" "machine of the installed $file"
   done
-  if [ -f "$TW_WINDOWS_BUILD/update.dll" ]; then
-    cmp -s "$dir/update.dll" "$TW_WINDOWS_BUILD/update.dll" || fail "update.dll is not installed or not the built one"
-  fi
-  [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $dir"
+  cmp -s "$dir/tidewarden.chm" "$TW_PRODUCT_BUILD/tidewarden.chm" || fail "the help file is not installed or not the built one"
+  [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $1"
+  expect_eq "$(ls "$dir" | sort | tr '\n' ' ')" "tidewarden.chm tw.exe twsrv.exe twtray.exe uninstall.exe update.dll " \
+    "files in $1"
 }
 
-# The installation runs: the service from the installed program, the tray monitor.
-check_running_installation() {
+# The installation in $1 runs: the service from the installed program, the tray
+# monitor with the user's ordinary rights; the Run value and the uninstall entry
+# are in the registry view of the installed programs (in a 64-bit prefix the
+# 64-bit view, and nothing of it in the 32-bit view).
+check_running_installation() {  # folder
   wait_service_state RUNNING 10
-  expect_eq "$(reg_text "$TW_SERVICE_KEY" ImagePath)" "\"$TW_INSTALL_WIN\\twsrv.exe\"" "registered service program"
+  local image
+  image=$(reg_text "$TW_SERVICE_KEY" ImagePath) || { wine reg query "$TW_SERVICE_KEY" >&2 || true; }
+  expect_eq "$image" "\"$1\\twsrv.exe\"" "registered service program"
   expect_eq "$(reg_dword "$TW_SERVICE_KEY" Start)" 2 "service start type (automatic)"
   driver wait-window "$TW_TRAY_TITLE" 10000 >/dev/null || fail "the tray monitor did not start"
-  expect_eq "$(prefix_pids "$TW_INSTALL_WIN\\twtray.exe" | wc -l)" 1 "tray monitors running from the installation"
-  expect_eq "$(prefix_pids "$TW_INSTALL_WIN\\twsrv.exe" | wc -l)" 1 "services running from the installation"
+  expect_eq "$(driver window-elevation "$TW_TRAY_TITLE" | field elevated)" 0 "tray monitor started elevated"
+  expect_eq "$(prefix_pids "$1\\twtray.exe" | wc -l)" 1 "tray monitors running from the installation"
+  expect_eq "$(prefix_pids "$1\\twsrv.exe" | wc -l)" 1 "services running from the installation"
   local run
   run=$(reg_text "$TW_RUN_KEY" Tidewarden) || fail "no Run value Tidewarden"
-  expect_eq "${run//\"/}" "$TW_INSTALL_WIN\\twtray.exe" "Run value"
-  expect_eq "$(reg_text "$TW_UNINSTALL_KEY" UninstallString)" "\"$TW_INSTALL_WIN\\uninstall.exe\"" "uninstall command"
+  expect_eq "${run//\"/}" "$1\\twtray.exe" "Run value"
+  expect_eq "$(reg_text "$TW_UNINSTALL_KEY" UninstallString)" "\"$1\\uninstall.exe\"" "uninstall command"
+  if [ "$TW_WINE_ARCH" = win64 ]; then
+    if reg_text "$TW_RUN_KEY" Tidewarden /reg:32 >/dev/null; then fail "a Run value in the 32-bit registry view"; fi
+    if reg_text "$TW_UNINSTALL_KEY" UninstallString /reg:32 >/dev/null; then
+      fail "an uninstall entry in the 32-bit registry view"
+    fi
+  fi
   local menu
   menu=$(start_menu_dir)
   [ -n "$menu" ] || fail "no Start menu folder Tidewarden"
   expect_eq "$(ls "$menu" | grep -c '\.lnk$')" 4 "Start menu shortcuts"
 }
 
+# The settings a user changed, as "name=value" lines.
+user_settings() {
+  local name
+  for name in Settings RamAvailable MaxCacheSize; do
+    echo "$name=$(reg_dword "$TW_SETTINGS_KEY" $name)"
+  done
+}
+
+# Runs the setup program with Wine's security traces into $1 (this Wine keeps no
+# security descriptors on files: it maps a DACL to Unix permission bits and makes
+# one up from them when asked, so what the setup program hands the system is
+# read from its calls).
+run_traced_setup() {  # trace setup args...
+  local trace=$1
+  shift
+  WINEDEBUG=trace+advapi,trace+security wine "$@" 2>"$trace"
+}
+
+# "FLAGS PATH" for each file or folder whose security the traced run set (FLAGS
+# in hex).
+traced_security_changes() {  # trace
+  tr -d '\r' <"$1" | sed -n 's/.*:SetNamedSecurityInfoW L"\(.*\)" 1 \(-\{0,1\}[0-9][0-9]*\) .*/\2 \1/p' |
+    while read -r flags path; do printf '%#x %s\n' $((flags & 0xffffffff)) "${path//\\\\/\\}"; done
+}
+
+# In the traced run, the folder $2, and nothing else, was given permissions that
+# only administrators and the system can change: owned by the administrators, a
+# protected DACL (nothing inherited from the drive) in which SYSTEM and
+# Administrators have full control and Users may read and run
+# (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE), each passed on to what is inside.
+check_protected_folder() {  # trace folder
+  expect_eq "$(traced_security_changes "$1")" "0x80000005 $2" "security set (owner, DACL, protected DACL)"
+  local sddl
+  sddl=$(tr -d '\r' <"$1" | sed -n 's/.*ConvertStringSecurityDescriptorToSecurityDescriptorW L"\([^"]*\)".*/\1/p' | sort -u)
+  [[ "$sddl" =~ ^O:([A-Z]+)D:([A-Z]*)(\(.*\))$ ]] || fail "not one security descriptor converted: '$sddl'"
+  expect_eq "${BASH_REMATCH[1]}" BA "owner"
+  [[ "${BASH_REMATCH[2]}" == *P* ]] || fail "the DACL is not protected: '$sddl'"
+  expect_eq "$(grep -o '([^)]*)' <<<"${BASH_REMATCH[3]}" | sort | tr -d '\n')" \
+    "(A;OICI;0x1200a9;;;BU)(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)" "entries of the DACL"
+}
 # Every window of the installed programs, saved for the user documentation
 # (README.md and docs/screenshots.md link these files). One control panel shows
 # its pages one after the other through real clicks on its page buttons.
@@ -189,13 +270,22 @@ update_installation_through_the_check() {  # setup
 # The installation goes into a prefix made for it, as on a machine that never had
 # Tidewarden: no settings key, no service, no Run value. The shared prefix's
 # server is ended meanwhile so that only this prefix's windows are on the screen.
+# Each case gets a copy of one such prefix, made once and kept beside the shared
+# one (a copy takes a second, making a prefix half a minute).
 installer_prefix_begin() {
   INSTALLER_SHARED_PREFIX=$WINEPREFIX
   WINEPREFIX="$INSTALLER_SHARED_PREFIX" wineserver -k 2>/dev/null || true
+  local pristine="$TW_WINE_HOME/prefix-$TW_WINE_ARCH-pristine"
+  if [ ! -f "$pristine/.tidewarden-ready" ]; then
+    WINEPREFIX="$pristine" tw_prefix_ready || fail "a prefix could not be created"
+    WINEPREFIX="$pristine" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$pristine" wineserver -w 2>/dev/null || true
+  fi
   export WINEPREFIX="$TW_WINE_HOME/prefix-$TW_WINE_ARCH-fresh"
   rm -rf "$WINEPREFIX"
   trap installer_prefix_end EXIT
-  tw_prefix_ready || fail "the fresh prefix could not be created"
+  cp -a --reflink=auto "$pristine" "$WINEPREFIX" || fail "the prefix could not be copied"
+  tw_prefix_ready || fail "the copied prefix does not start"
   if wine reg query "$TW_SETTINGS_KEY" >/dev/null 2>&1; then fail "the fresh prefix has settings"; fi
 }
 
@@ -207,15 +297,28 @@ installer_prefix_end() {
 }
 
 test_installer_installs_updates_and_uninstalls_silently() {
-  local setup="$TW_WINDOWS_BUILD/$TW_SETUP"
+  local setup trace="$TW_ARTIFACTS/installer-first-install.trace"
+  setup=$(setup_under_test)
   [ -f "$setup" ] || fail "no setup program $setup"
   installer_prefix_begin
 
-  # A first installation, silent with /S, into the fresh prefix.
-  wine "$setup" /S
-  check_installed_files
-  check_running_installation
+  # A first installation, silent with /S, into the fresh prefix: the programs of
+  # this prefix's kind in its Program Files (the 64-bit one in a 64-bit prefix),
+  # which passes its own permissions on.
+  run_traced_setup "$trace" "$setup" /S
+  check_installed_files "$TW_INSTALL_WIN"
+  [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/Tidewarden" ] || fail "files in the 32-bit Program Files"
+  check_running_installation "$TW_INSTALL_WIN"
+  expect_eq "$(pe_machine "$(prefix_path "$(reg_text "$TW_SERVICE_KEY" ImagePath | tr -d '"')")")" \
+    "$(expected_machine)" "machine of the registered service program"
+  expect_eq "$(traced_security_changes "$trace")" "" "security set in Program Files"
   save_window_screenshots
+
+  # The user's settings, changed through the programs' own settings code.
+  driver set-mode 3 >/dev/null
+  local settings
+  settings=$(user_settings)
+  expect_eq "$(grep '^Settings=' <<<"$settings")" Settings=3 "the mode just set"
 
   # An update through the update check: it downloads this setup program from the
   # loopback server, verifies its signature and runs it with "/verysilent", which
@@ -224,21 +327,119 @@ test_installer_installs_updates_and_uninstalls_silently() {
   old_service=$(prefix_pids "$TW_INSTALL_WIN\\twsrv.exe")
   old_tray=$(prefix_pids "$TW_INSTALL_WIN\\twtray.exe")
   update_installation_through_the_check "$setup"
-  check_installed_files
-  check_running_installation
+  check_installed_files "$TW_INSTALL_WIN"
+  check_running_installation "$TW_INSTALL_WIN"
   [ "$(prefix_pids "$TW_INSTALL_WIN\\twsrv.exe")" != "$old_service" ] || fail "the update did not restart the service"
   [ "$(prefix_pids "$TW_INSTALL_WIN\\twtray.exe")" != "$old_tray" ] || fail "the update did not restart the tray monitor"
+  expect_eq "$(user_settings)" "$settings" "settings after the update"
 
-  # The uninstaller, silent with /verysilent.
-  run_uninstaller /verysilent
+  # The uninstaller, silent with /verysilent, leaves only the settings.
+  run_uninstaller "$TW_INSTALL_WIN" /verysilent
   if wine reg query "$TW_SERVICE_KEY" >/dev/null 2>&1; then fail "the service is still registered"; fi
   if reg_text "$TW_RUN_KEY" Tidewarden >/dev/null; then fail "the Run value is still there"; fi
   if wine reg query "$TW_UNINSTALL_KEY" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
   [ -z "$(start_menu_dir)" ] || fail "the Start menu folder is still there"
   expect_eq "$(prefix_pids "$TW_INSTALL_WIN\\" | wc -l)" 0 "programs still running from the installation"
   wait_no_window "$TW_TRAY_TITLE"
+  expect_eq "$(user_settings)" "$settings" "settings after the uninstallation"
   save_setup_dialog_screenshot
   publish_screenshots
+}
+
+# A folder outside Program Files (here at the root of C:, where every user may
+# make folders) is given permissions that only administrators and the system can
+# change, on the first installation and again on an update into it; a folder
+# behind a link is refused with nothing changed.
+test_installer_protects_a_folder_outside_program_files() {
+  local setup rc folder='C:\Tidewarden' trace="$TW_ARTIFACTS/installer-own-folder"
+  setup=$(setup_under_test)
+  installer_prefix_begin
+
+  local target="$WINEPREFIX/link-target"
+  mkdir -p "$target"
+  ln -s "$target" "$WINEPREFIX/drive_c/TwLink"
+  rc=0
+  wine "$setup" /S '/D=C:\TwLink\Tidewarden' || rc=$?
+  expect_eq "$rc" 2 "exit code of the setup program given a folder behind a link"
+  expect_eq "$(ls -A "$target")" "" "files written behind the link"
+  if wine reg query "$TW_SERVICE_KEY" >/dev/null 2>&1; then fail "a refused folder got a service"; fi
+  if wine reg query "$TW_UNINSTALL_KEY" >/dev/null 2>&1; then fail "a refused folder got an uninstall entry"; fi
+
+  run_traced_setup "$trace-install.trace" "$setup" /S "/D=$folder"
+  check_installed_files "$folder"
+  check_running_installation "$folder"
+  check_protected_folder "$trace-install.trace" "$folder"
+
+  # An update, without /D=, goes into the earlier installation's folder.
+  run_traced_setup "$trace-update.trace" "$setup" /S
+  check_installed_files "$folder"
+  check_running_installation "$folder"
+  check_protected_folder "$trace-update.trace" "$folder"
+}
+
+# On 64-bit Windows, an installation of the 32-bit programs (what the setup
+# program installed there before it carried the 64-bit ones) gives way to the
+# 64-bit programs in the 64-bit Program Files: its service, Run value and
+# uninstall entry now name the 64-bit programs, its files go (a file of the
+# user's stays, and with it the folder), and its settings come along.
+test_installer_moves_a_32bit_installation_to_the_64bit_programs() {
+  if [ "$TW_WINE_ARCH" != win64 ]; then
+    echo "a 32-bit prefix has no 64-bit programs to move to"
+    return 0
+  fi
+  local setup old='C:\Program Files (x86)\Tidewarden' old_dir file
+  setup=$(setup_under_test)
+  installer_prefix_begin
+
+  old_dir=$(prefix_path "$old")
+  mkdir -p "$old_dir"
+  for file in twsrv.exe twtray.exe tw.exe update.dll tidewarden.chm; do cp "$TW_PRODUCT_BUILD/$file" "$old_dir/"; done
+  cp "$TW_PRODUCT_BUILD/$TW_SETUP" "$old_dir/uninstall.exe"
+  echo "my notes" >"$old_dir/notes.txt"
+  wine reg add "$TW_UNINSTALL_KEY" /v InstallLocation /d "$old" /f /reg:32 >/dev/null
+  wine reg add "$TW_UNINSTALL_KEY" /v UninstallString /d "\"$old\\uninstall.exe\"" /f /reg:32 >/dev/null
+  wine reg add "$TW_RUN_KEY" /v Tidewarden /d "\"$old\\twtray.exe\"" /f /reg:32 >/dev/null
+  wine reg add "$TW_SETTINGS_KEY" /v Settings /t REG_DWORD /d 2 /f /reg:32 >/dev/null
+  wine reg add "$TW_SETTINGS_KEY" /v RamAvailable /t REG_DWORD /d 200 /f /reg:32 >/dev/null
+  wine reg add "$TW_SETTINGS_KEY" /v PT /t REG_SZ /d "2026-01-31" /f /reg:32 >/dev/null
+  wine sc create "Tidewarden Service" binPath= "\"$old\\twsrv.exe\"" start= demand >/dev/null
+
+  wine "$setup" /S
+  check_installed_files "$TW_INSTALL_WIN"
+  check_running_installation "$TW_INSTALL_WIN"
+  expect_eq "$(ls "$old_dir" | tr '\n' ' ')" "notes.txt " "what is left of the 32-bit installation"
+  if reg_text "$TW_UNINSTALL_KEY" InstallLocation /reg:32 >/dev/null; then fail "the 32-bit uninstall entry is still there"; fi
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 2 "Settings in the 64-bit view"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" RamAvailable)" 200 "RamAvailable in the 64-bit view"
+  expect_eq "$(reg_value "$TW_SETTINGS_KEY" PT)" "REG_SZ 2026-01-31" "PT in the 64-bit view"
+}
+
+# The product's setup program: a 32-bit Windows program that asks for
+# administrator rights and carries exactly the built 32-bit and 64-bit programs
+# and the help file; its 64-bit-stub twin carries the same files.
+test_installer_product_has_a_32bit_stub_and_both_builds() {
+  local product="$TW_PRODUCT_BUILD/$TW_SETUP" twin="${TW_PRODUCT_BUILD%/*}/win64/$TW_SETUP"
+  [ -f "$product" ] || fail "no setup program $product"
+  [ -f "$twin" ] || fail "no setup program $twin"
+  expect_eq "$(pe_machine "$product")" 14c "machine of the product's setup program"
+  expect_eq "$(pe_machine "$twin")" 8664 "machine of the 64-bit-stub setup program"
+  expect_eq "$(driver manifest "$(winepath -w "$product")" | field level)" requireAdministrator "setup execution level"
+
+  local expected build file
+  expected=$(for build in "$TW_PRODUCT_BUILD" "${TW_PRODUCT_BUILD%/*}/win64"; do
+    for file in twsrv.exe twtray.exe tw.exe update.dll; do sha256sum <"$build/$file"; done
+  done
+    sha256sum <"$TW_PRODUCT_BUILD/tidewarden.chm")
+  expected=$(sort <<<"$expected")
+  local setup out packed
+  for setup in "$product" "$twin"; do
+    out=$(mktemp -d)
+    # Both builds' files have the same names; -aou keeps each under a name of its own.
+    7zz x -y -aou -o"$out" "$setup" >/dev/null || fail "7zz cannot read $setup"
+    packed=$(find "$out" -type f ! -path '*/$PLUGINSDIR/*' ! -name 'uninstall*.exe' -exec sh -c 'sha256sum <"$1"' _ {} \; | sort)
+    rm -rf "$out"
+    expect_eq "$packed" "$expected" "files packed in $setup"
+  done
 }
 
 # The user documentation shows the pictures of this run (README.md shows them
@@ -250,35 +451,6 @@ publish_screenshots() {
     doc_shot "$TW_ARTIFACTS/screenshots/$name.png" "$name.png"
   done
 }
-# The product's setup program cannot run on a 64-bit-only host; read it instead:
-# a 32-bit Windows program that asks for administrator rights and carries exactly
-# the built 32-bit programs, update library and help file.
-test_installer_for_32bit_windows_carries_the_built_files() {
-  local setup="$TW_PRODUCT_BUILD/$TW_SETUP"
-  [ -f "$setup" ] || fail "no setup program $setup"
-  expect_eq "$(i686-w64-mingw32-objdump -f "$setup" | awk '/file format/ { print $4 }')" pei-i386 "setup program format"
-  expect_eq "$(driver manifest "$(winepath -w "$setup")" | field level)" requireAdministrator "setup execution level"
-
-  local out
-  out=$(mktemp -d)
-  7zz x -y -o"$out" "$setup" >/dev/null || fail "7zz cannot read $setup"
-  local file
-  for file in twsrv.exe twtray.exe tw.exe tidewarden.chm update.dll; do
-    if [ "$file" = update.dll ] && [ ! -f "$TW_PRODUCT_BUILD/update.dll" ]; then
-      [ ! -e "$out/update.dll" ] || fail "update.dll is packed but the build made none"
-      continue
-    fi
-    cmp -s "$out/$file" "$TW_PRODUCT_BUILD/$file" || fail "$file is not packed or not the built one"
-  done
-  for file in "$out"/*; do
-    case ${file##*/} in
-      twsrv.exe | twtray.exe | tw.exe | tidewarden.chm | update.dll | uninstall.exe | '$PLUGINSDIR') ;;
-      *) fail "unexpected file in the setup program: ${file##*/}" ;;
-    esac
-  done
-  rm -rf "$out"
-}
-
 # The help file is a compiled HTML help file that an independent reader (chmlib)
 # opens, with a topic for every part of the programs a user meets, links that
 # lead somewhere, and the names the programs themselves show.
