@@ -133,7 +133,7 @@ bool ReadHeader(std::string line, std::array<std::uint64_t TraceSample::*, kColu
   if (line.compare(0, kBom.size(), kBom) == 0) line.erase(0, kBom.size());
   std::vector<std::string> names = SplitFields(line);
   const std::string expected(kTraceHeaderLine, sizeof kTraceHeaderLine - 2);
-  if (!names.empty() && IsDigits(names[0])) {
+  if (Trim(line).empty() || IsDigits(names[0])) {
     why = "no header: a trace begins with the line " + expected;
     return false;
   }
