@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "memengine/squeeze_ram.h"
@@ -144,7 +143,7 @@ ModeReplay ReplayTrace(const std::vector<TraceSample>& trace, const ReplayModeIn
   options.SetSettings(mode.value);
   CSystemCache cache;
   CSqueezeRam squeeze(CSqueezeRam::kServiceStride);
-  auto manager = std::make_unique<CacheManage>(options, cache, squeeze);
+  CacheManage manager(options, cache, squeeze);
   M().cache.sets.clear();  // the first limits of the start-up come before the first row
 
   replay.ticks.reserve(trace.size());
@@ -155,7 +154,7 @@ ModeReplay ReplayTrace(const std::vector<TraceSample>& trace, const ReplayModeIn
     const std::uint64_t minimumPages = M().cache.minimumPages;
     const std::uint64_t maximumPages = M().cache.maximumPages;
 
-    manager->Tick();
+    manager.Tick();
 
     ReplayTick tick;
     tick.ms = row.ms;
@@ -178,6 +177,5 @@ ModeReplay ReplayTrace(const std::vector<TraceSample>& trace, const ReplayModeIn
     if (tick.atCeiling) summary.msAtCeiling += duration;
     replay.ticks.push_back(tick);
   }
-  manager.reset();
   return replay;
 }

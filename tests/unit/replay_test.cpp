@@ -597,6 +597,8 @@ TEST_F(ReplayTest, FaultyTracesNameTheLineAndWriteNothing) {
        "the header lacks column cache_kb"},
       {"unknown column", "ms,total_kb,avail_kb,pagefile_total_kb,pagefile_avail_kb,cache\n" + good, 1,
        "unknown column 'cache'"},
+      {"a column twice", "ms,total_kb,avail_kb,pagefile_total_kb,pagefile_avail_kb,cache_kb,ms\n" + good, 1,
+       "column ms appears twice in the header"},
       {"no header", good + good, 1, "no header"},
       {"row lacks a value", header + good + TraceRow("804,1048576,524288,2097152,1048576"), 3,
        "5 values where the header has 6 columns"},
