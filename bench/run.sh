@@ -67,10 +67,13 @@ cpu_of() { awk '{ printf "%.2f", ($14 + $15) / '"$(getconf CLK_TCK)"' }' "/proc/
 # The process of a service of this build (Wine shows it by its Windows path).
 pid_of() { pgrep -f "^$(winepath -w "$programs/$1" | sed 's/[\\.]/\\&/g')" | head -n 1; }
 wine "$programs/twsrv.exe" -start | tr -d '\r' | tail -n 1
+# The first tick's auto-optimisation squeezes RAM (up to 4095 MB, many seconds on
+# a busy machine): measure after it. The wait only opens the squeeze mutex.
+sleep 10
+wine "$programs/tests/e2e/twdriver.exe" squeeze-wait 0 180000 >/dev/null 2>&1 || true
 wine "$programs/bench/idle_loop.exe" $((seconds + 15)) &
 floor_pid=$!
-# The first tick's auto-optimisation squeezes RAM for a few seconds: measure after it.
-sleep 10
+sleep 5
 service_pid=$(pid_of twsrv.exe)
 [ -n "$service_pid" ] && [ -n "$floor_pid" ] || { echo "bench: the service or the idle loop is not running" >&2; exit 1; }
 service_start=$(cpu_of "$service_pid")

@@ -3,12 +3,14 @@
 // straight through the seam, with no logic around them), heap allocations per
 // tick (the code under test only; the simulated machine's own bookkeeping is not
 // counted), and the most snapshots, cache queries and limit changes seen in one
-// call of each tuning routine, next to their bounds.
+// call of each tuning routine, next to their bounds; on a machine of 1 GB and on
+// one of 64 GB.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
@@ -78,13 +80,27 @@ double SeamSeconds(const SeamCalls& calls) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+// Scene sizes are those of a 1 GB machine, scaled to the profile's RAM.
+std::uint64_t Scaled(std::uint64_t kbOn1GB, std::uint64_t totalKB) { return kbOn1GB * (totalKB >> 20); }
 
-int main(int argc, char** argv) {
-  const long ticks = argc > 1 ? std::atol(argv[1]) : 100000;
+struct Bound {
+  const char* name;
+  void (CacheManage::*routine)();
+  unsigned snapshots, queries, changes;
+};
+const Bound kBounds[] = {
+    {"TuneCustom", &CacheManage::TuneCustom, 2, 3, 5},
+    {"TuneWorkstation", &CacheManage::TuneWorkstation, 3, 4, 6},
+    {"TuneServer", &CacheManage::TuneServer, 3, 4, 6},
+};
+
+// One machine profile: time and allocations over whole ticks, then the calls per
+// routine. Returns false when a tick allocated or a routine passed its bounds.
+bool RunProfile(std::uint32_t gb, long ticks, bool first) {
   sim::Reset();
   sim::Machine& machine = sim::TheMachine();
-  machine.SetPhysicalMemory(1ull << 30);
+  machine.SetPhysicalMemory(static_cast<std::uint64_t>(gb) << 30);
+  const std::uint64_t totalKB = static_cast<std::uint64_t>(gb) << 20;
   machine.memory.recordOnly = true;
   machine.cache.sets.reserve(1 << 20);
   machine.sleeps.reserve(1 << 20);
@@ -104,7 +120,7 @@ int main(int argc, char** argv) {
     if (tick % 1000 == 0) {
       manager.Settings = modes[(tick / 1000) % 4];
       machine.extendedStatus.memoryLoad = kLoads[(tick / 4000) % 10];
-      machine.cache.currentSize = ((tick / 500) % 2 ? 300000u : 40000u) << 10;
+      machine.cache.currentSize = Scaled((tick / 500) % 2 ? 300000u : 40000u, totalKB) << 10;
     }
     manager.Tick();
     if (machine.cache.sets.size() > (1u << 19)) {
@@ -123,34 +139,54 @@ int main(int argc, char** argv) {
   calls.queries = machine.cache.queries - queriesBefore;
 
   // Calls per routine at every load, with small and large caches and low free memory.
-  Peak custom, workstation, server;
+  Peak peaks[3];
   for (int round = 0; round < 400; ++round) {
     machine.extendedStatus.memoryLoad = kLoads[round % 10];
-    machine.cache.currentSize = (round % 3 ? 300000u : 40000u) << 10;
-    machine.extendedStatus.availPhys = (round % 4 ? 700000ull : 100000ull) << 10;
-    Measure(manager, &CacheManage::TuneCustom, custom);
-    Measure(manager, &CacheManage::TuneWorkstation, workstation);
-    Measure(manager, &CacheManage::TuneServer, server);
+    machine.cache.currentSize = Scaled(round % 3 ? 300000u : 40000u, totalKB) << 10;
+    machine.extendedStatus.availPhys = Scaled(round % 4 ? 700000u : 100000u, totalKB) << 10;
+    for (int i = 0; i < 3; ++i) Measure(manager, kBounds[i].routine, peaks[i]);
     machine.pendingThreads.clear();
   }
 
   // After the routines' peaks, which the floor's limit changes must not disturb.
   const double floorSeconds = SeamSeconds(calls);
 
-  std::printf("%-28s %12s\n", "service tick (simulated)", "figure");
-  std::printf("%-28s %12ld\n", "ticks", ticks);
-  std::printf("%-28s %12.3f\n", "microseconds per tick", seconds * 1e6 / static_cast<double>(ticks));
-  std::printf("%-28s %12.3f\n", "floor microseconds per tick", floorSeconds * 1e6 / static_cast<double>(ticks));
-  std::printf("%-28s %12.2f\n", "snapshots per tick", static_cast<double>(calls.snapshots) / ticks);
-  std::printf("%-28s %12.2f\n", "cache queries per tick", static_cast<double>(calls.queries) / ticks);
-  std::printf("%-28s %12.2f\n", "limit changes per tick", static_cast<double>(calls.changes) / ticks);
-  std::printf("%-28s %12.4f\n", "heap allocations per tick", static_cast<double>(allocations) / ticks);
-  std::printf("\n%-14s %22s %22s %22s\n", "routine", "snapshots (bound)", "queries (bound)", "limit changes (bound)");
-  auto row = [](const char* name, const Peak& p, unsigned s, unsigned q, unsigned c) {
-    std::printf("%-14s %16u (%3u) %16u (%3u) %16u (%3u)\n", name, p.snapshots, s, p.queries, q, p.changes, c);
-  };
-  row("TuneCustom", custom, 2, 3, 5);
-  row("TuneWorkstation", workstation, 3, 4, 6);
-  row("TuneServer", server, 3, 4, 6);
-  return allocations == 0 ? 0 : 1;
+  // The first profile's lines carry the plain names that bench/run.sh reads;
+  // the others name their machine.
+  const std::string machineName = std::to_string(gb) + " GB";
+  const std::string prefix = first ? "" : machineName + " ";
+  std::printf("%-34s %12s\n", ("service tick (simulated, " + machineName + ")").c_str(), "figure");
+  std::printf("%-34s %12ld\n", (prefix + "ticks").c_str(), ticks);
+  std::printf("%-34s %12.3f\n", (prefix + "microseconds per tick").c_str(), seconds * 1e6 / static_cast<double>(ticks));
+  std::printf("%-34s %12.3f\n", (prefix + "floor microseconds per tick").c_str(),
+              floorSeconds * 1e6 / static_cast<double>(ticks));
+  std::printf("%-34s %12.2f\n", (prefix + "snapshots per tick").c_str(), static_cast<double>(calls.snapshots) / ticks);
+  std::printf("%-34s %12.2f\n", (prefix + "cache queries per tick").c_str(), static_cast<double>(calls.queries) / ticks);
+  std::printf("%-34s %12.2f\n", (prefix + "limit changes per tick").c_str(), static_cast<double>(calls.changes) / ticks);
+  std::printf("%-34s %12.4f\n", (prefix + "heap allocations per tick").c_str(),
+              static_cast<double>(allocations) / ticks);
+  std::printf("\n%-20s %22s %22s %22s\n", "routine", "snapshots (bound)", "queries (bound)", "limit changes (bound)");
+  bool withinBounds = true;
+  for (int i = 0; i < 3; ++i) {
+    const Bound& b = kBounds[i];
+    const Peak& p = peaks[i];
+    const std::string name = first ? b.name : std::string(b.name) + "/" + std::to_string(gb) + "GB";
+    std::printf("%-20s %16u (%3u) %16u (%3u) %16u (%3u)\n", name.c_str(), p.snapshots, b.snapshots, p.queries,
+                b.queries, p.changes, b.changes);
+    withinBounds = withinBounds && p.snapshots <= b.snapshots && p.queries <= b.queries && p.changes <= b.changes;
+  }
+  return allocations == 0 && withinBounds;
+}
+
+}  // namespace
+
+// The machine of the worked examples (1 GB), then one of 64 GB, where every
+// limit and squeeze amount is past 4 GB. Exits non-zero when a tick allocated
+// or a routine passed its bounds.
+int main(int argc, char** argv) {
+  const long ticks = argc > 1 ? std::atol(argv[1]) : 100000;
+  bool ok = RunProfile(1, ticks, true);
+  std::printf("\n");
+  ok = RunProfile(64, ticks, false) && ok;
+  return ok ? 0 : 1;
 }

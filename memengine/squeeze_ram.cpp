@@ -37,14 +37,17 @@ void CSqueezeRam::Worker(void* self) {
   const std::uint32_t blockSize = BlockSize(squeeze->m_amount);
   const std::uint32_t stride = squeeze->m_stride;
   void* blocks[kBlocks] = {};
-  for (void*& block : blocks) {
-    if (blockSize == 0) break;
-    void* obtained = nullptr;
-    if (!platform::Guarded([&] { obtained = platform::CommitMemory(blockSize); })) obtained = nullptr;
-    block = obtained;
-    if (block) TouchBlock(static_cast<std::uint8_t*>(block), blockSize, stride);
+  int held = 0;
+  while (blockSize != 0 && held < kBlocks) {
+    void* block = nullptr;
+    if (!platform::Guarded([&] { block = platform::CommitMemory(blockSize); })) block = nullptr;
+    // A block the system will not commit (a 32-bit process has run out of
+    // address space, or the machine out of commit) ends the committing: the
+    // blocks already held have done what this squeeze can do.
+    if (!block) break;
+    blocks[held++] = block;
+    TouchBlock(static_cast<std::uint8_t*>(block), blockSize, stride);
   }
-  for (void* block : blocks)
-    if (block) platform::ReleaseMemory(block);
+  for (int i = 0; i < held; ++i) platform::ReleaseMemory(blocks[i]);
   platform::CloseHandle(mutex);
 }

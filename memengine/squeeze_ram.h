@@ -13,14 +13,23 @@ class CSqueezeRam {
   static constexpr std::uint32_t kDesktopStride = 2048;
   static constexpr int kBlocks = 8;
 
+  // The most one squeeze takes. Every request (the service's, the tray
+  // monitor's, the control panel's) is held to it rather than wrapped round to a
+  // small amount: on a machine of 8 GB and more the graded amounts pass 4 GB.
+  // Eight blocks of this size still fit a 32-bit size.
+  static constexpr std::uint32_t kMaxSqueezeMB = 4095;
+  static constexpr std::uint32_t CapSqueezeMB(std::uint64_t amountMB) {
+    return amountMB > kMaxSqueezeMB ? kMaxSqueezeMB : static_cast<std::uint32_t>(amountMB);
+  }
+
   explicit CSqueezeRam(std::uint32_t touchStride) : m_stride(touchStride) {}
 
-  // Starts one squeeze of amountMB (taken modulo 4096) on a worker thread and
+  // Starts one squeeze of amountMB (held to kMaxSqueezeMB) on a worker thread and
   // returns at once. Dropped when a squeeze already runs.
   void Start(std::uint32_t amountMB);
 
-  // One eighth of the amount, in bytes.
-  static std::uint32_t BlockSize(std::uint32_t amountMB) { return (amountMB % 4096) * 131072u; }
+  // One eighth of the (capped) amount, in bytes.
+  static std::uint32_t BlockSize(std::uint32_t amountMB) { return CapSqueezeMB(amountMB) * 131072u; }
   // Writes a zero byte at 0, stride, 2 * stride ... below size - 2048; returns
   // the number of writes.
   static std::uint32_t TouchBlock(std::uint8_t* block, std::uint32_t size, std::uint32_t stride);

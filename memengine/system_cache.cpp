@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRecordLength = sizeof(SystemFileCacheInformation);
-constexpr std::uint32_t kEmptyRequest = 0xFFFFFFFFu;
-
 // Two steps: read the privilege's current state, then switch it on in that state.
 bool EnableQuotaPrivilege(platform::Handle token) {
   platform::Luid luid;
@@ -58,55 +55,104 @@ bool CSystemCache::Init() {
   return Ready;
 }
 
-bool CSystemCache::Query() {
-  if (!Ready) return false;
-  SystemFileCacheInformation record;
+std::uint32_t CSystemCache::RecordBytes() const {
+  return m_width == RecordWidth::Bits64 ? sizeof(FileCacheRecord64) : sizeof(FileCacheRecord32);
+}
+
+template <typename Word>
+bool CSystemCache::QueryRecord() {
+  FileCacheRecord<Word> record;
   std::uint32_t returned = 0;
   std::uint32_t status = 1;
   bool completed = platform::Guarded([&] {
-    status = platform::NtQuerySystemInformation(platform::kSystemFileCacheInformation, &record, kRecordLength,
+    status = platform::NtQuerySystemInformation(platform::kSystemFileCacheInformation, &record, sizeof record,
                                                 &returned);
   });
   if (!completed || status != 0) return false;
-  Info = record;
+  Info.CurrentSize = record.CurrentSize;
+  Info.PeakSize = record.PeakSize;
+  Info.PageFaultCount = record.PageFaultCount;
+  Info.MinimumWorkingSet = record.MinimumWorkingSet;
+  Info.MaximumWorkingSet = record.MaximumWorkingSet;
+  Info.CurrentSizeIncludingTransitionInPages = record.CurrentSizeIncludingTransitionInPages;
+  Info.PeakSizeIncludingTransitionInPages = record.PeakSizeIncludingTransitionInPages;
+  Info.TransitionRePurposeCount = record.TransitionRePurposeCount;
+  Info.Flags = record.Flags;
   ReturnLength = returned;
-  CurrentKB = record.CurrentSize >> 10;
-  PeakKB = record.PeakSize >> 10;
-  MinWorkingSetKB = record.MinimumWorkingSet * 4;
-  MaxWorkingSetKB = record.MaximumWorkingSet * 4;
+  CurrentKB = Info.CurrentSize >> 10;
+  PeakKB = Info.PeakSize >> 10;
+  MinWorkingSetKB = Info.MinimumWorkingSet * 4;
+  MaxWorkingSetKB = Info.MaximumWorkingSet * 4;
   return true;
 }
 
-std::uint32_t CSystemCache::KBToRecordBytes(std::uint32_t kb) {
-  std::uint64_t bytes = static_cast<std::uint64_t>(kb) << 10;
-  return bytes >= kEmptyRequest ? kEmptyRequest - 1 : static_cast<std::uint32_t>(bytes);
+bool CSystemCache::Query() {
+  if (!Ready) return false;
+  return m_width == RecordWidth::Bits64 ? QueryRecord<std::uint64_t>() : QueryRecord<std::uint32_t>();
 }
 
-bool CSystemCache::Set(std::uint32_t minimumBytes, std::uint32_t maximumBytes) {
-  if (!Ready) return false;
-  SystemFileCacheInformation record;
-  record.MinimumWorkingSet = minimumBytes;
-  record.MaximumWorkingSet = maximumBytes;
+std::uint64_t CSystemCache::EmptyRequest(RecordWidth width) {
+  return width == RecordWidth::Bits64 ? ~std::uint64_t{0} : std::uint64_t{0xFFFFFFFFu};
+}
+
+std::uint64_t CSystemCache::LargestLimitBytes(RecordWidth width) { return EmptyRequest(width) - 1; }
+
+namespace {
+
+// part * ceiling / whole rounded down, for part <= whole, without overflow. It is
+// exact while whole is below 2^32 KB (4 TB); a larger whole first drops its low
+// bits and part's alike, which moves the result by less than one part in 2^32.
+std::uint64_t Scale(std::uint64_t part, std::uint64_t whole, std::uint64_t ceiling) {
+  while (whole > 0xFFFFFFFFu) {
+    whole >>= 1;
+    part >>= 1;
+  }
+  return ceiling / whole * part + ceiling % whole * part / whole;
+}
+
+}  // namespace
+
+CSystemCache::RecordLimits CSystemCache::FitLimits(std::uint64_t minimumKB, std::uint64_t maximumKB,
+                                                   RecordWidth width) {
+  const std::uint64_t ceiling = LargestLimitBytes(width);
+  const std::uint64_t larger = minimumKB > maximumKB ? minimumKB : maximumKB;
+  if (larger <= ceiling >> 10) return {minimumKB << 10, maximumKB << 10};
+  return {Scale(minimumKB, larger, ceiling), Scale(maximumKB, larger, ceiling)};
+}
+
+template <typename Word>
+bool CSystemCache::SetRecord(std::uint64_t minimumBytes, std::uint64_t maximumBytes) {
+  FileCacheRecord<Word> record;
+  record.MinimumWorkingSet = static_cast<Word>(minimumBytes);
+  record.MaximumWorkingSet = static_cast<Word>(maximumBytes);
   std::uint32_t status = 1;
   bool completed = platform::Guarded([&] {
-    status = platform::NtSetSystemInformation(platform::kSystemFileCacheInformation, &record, kRecordLength);
+    status = platform::NtSetSystemInformation(platform::kSystemFileCacheInformation, &record, sizeof record);
   });
-  if (!completed || status != 0) return false;
+  return completed && status == 0;
+}
+
+bool CSystemCache::Set(std::uint64_t minimumBytes, std::uint64_t maximumBytes) {
+  if (!Ready) return false;
+  bool set = m_width == RecordWidth::Bits64 ? SetRecord<std::uint64_t>(minimumBytes, maximumBytes)
+                                            : SetRecord<std::uint32_t>(minimumBytes, maximumBytes);
+  if (!set) return false;
   Query();
   return true;
 }
 
-bool CSystemCache::SetLimits(std::uint32_t minimumKB, std::uint32_t maximumKB) {
-  return Set(KBToRecordBytes(minimumKB), KBToRecordBytes(maximumKB));
+bool CSystemCache::SetLimits(std::uint64_t minimumKB, std::uint64_t maximumKB) {
+  const RecordLimits limits = FitLimits(minimumKB, maximumKB, m_width);
+  return Set(limits.minimum, limits.maximum);
 }
 
-bool CSystemCache::Flush() { return Set(kEmptyRequest, kEmptyRequest); }
+bool CSystemCache::Flush() { return Set(EmptyRequest(m_width), EmptyRequest(m_width)); }
 
 void CSystemCache::ResetCache() {
   platform::Guarded([&] {
     Query();
-    std::uint32_t keptMinimum = MinWorkingSetKB;
-    std::uint32_t keptMaximum = MaxWorkingSetKB;
+    std::uint64_t keptMinimum = MinWorkingSetKB;
+    std::uint64_t keptMaximum = MaxWorkingSetKB;
     Flush();
     SetLimits(128, 512);
     SetLimits(keptMinimum, keptMaximum);
@@ -115,8 +161,8 @@ void CSystemCache::ResetCache() {
 
 void CSystemCache::EmptySystemCache() {
   Query();
-  std::uint32_t keptMinimum = MinWorkingSetKB;
-  std::uint32_t keptMaximum = MaxWorkingSetKB;
+  std::uint64_t keptMinimum = MinWorkingSetKB;
+  std::uint64_t keptMaximum = MaxWorkingSetKB;
   SetLimits(256, 512);
   platform::Sleep(100);
   Flush();

@@ -18,15 +18,15 @@ tw_build_host() {
   tw_configure_and_build "$BUILD_ROOT/host"
 }
 
-# The 32-bit programs always; the 64-bit ones too where 32-bit Wine cannot run.
+# Both deliverables on every machine: the 32-bit programs (for 32-bit Windows)
+# and the 64-bit ones (for 64-bit Windows). The Wine suite runs whichever this
+# machine's Wine runs natively best, and a subset on the other where it can.
 tw_build_windows() {
   mkdir -p "$BUILD_ROOT"
   echo "build: win32 (i686-w64-mingw32)" >&2
   tw_configure_and_build "$BUILD_ROOT/win32" -DCMAKE_TOOLCHAIN_FILE="$TW_ROOT/cmake/mingw-i686.cmake" || return 1
-  if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    echo "build: win64 (x86_64-w64-mingw32), for 64-bit Wine on this machine" >&2
-    tw_configure_and_build "$BUILD_ROOT/win64" -DCMAKE_TOOLCHAIN_FILE="$TW_ROOT/cmake/mingw-x86_64.cmake" || return 1
-  fi
+  echo "build: win64 (x86_64-w64-mingw32)" >&2
+  tw_configure_and_build "$BUILD_ROOT/win64" -DCMAKE_TOOLCHAIN_FILE="$TW_ROOT/cmake/mingw-x86_64.cmake" || return 1
   tw_build_setup
 }
 

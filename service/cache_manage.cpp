@@ -161,7 +161,7 @@ void CacheManage::AutoOptimize() {
   const std::uint32_t roomMB = (Memory.AvailKB >> 10) + (Memory.AvailPageFileKB >> 10);
   std::uint32_t amount;
   if (load <= 26) {
-    m_squeeze.Start(totalMB / 9 * 7);  // light load: no cap
+    m_squeeze.Start(totalMB / 9 * 7);  // light load: not cut to the room
     return;
   }
   if (load <= 53)
@@ -171,6 +171,7 @@ void CacheManage::AutoOptimize() {
   else  // 81 and above
     amount = totalMB / 3;
   if (amount > roomMB) amount = roomMB >> 1;
+  // Above 8 GB these amounts pass the largest squeeze; Start holds them to it.
   m_squeeze.Start(amount);
 }
 
@@ -226,7 +227,8 @@ void CacheManage::RunTuneCustom() {
     ++OverloadCount;
     std::uint32_t ceiling = RamShare18 >> 1;
     if (ceiling > MaxCacheSize) ceiling = MaxCacheSize / 5 * 4;
-    if (ceiling > m_cache.CurrentKB) ceiling = m_cache.CurrentKB / 3 * 2;
+    // Taken only when the cache is smaller than a 32-bit ceiling.
+    if (ceiling > m_cache.CurrentKB) ceiling = static_cast<std::uint32_t>(m_cache.CurrentKB / 3 * 2);
     ceiling = Down128(ceiling);
     CacheMax = ceiling;
     CacheMin = ceiling >> 3;
@@ -298,7 +300,7 @@ void CacheManage::RunTuneServer() {
     ++PressureCount;
     ++OverloadCount;
     CacheMax = FreeShare(RamShare54);
-    if (CacheMax > m_cache.CurrentKB) CacheMax = m_cache.CurrentKB / 5 * 4;
+    if (CacheMax > m_cache.CurrentKB) CacheMax = static_cast<std::uint32_t>(m_cache.CurrentKB / 5 * 4);
     CacheMax = Down128(CacheMax);
     CacheMin = CacheMax >> 2;
     if (Load() > 90) {

@@ -83,10 +83,11 @@ class CacheManage {
   std::uint32_t ServerFlushCount = 0;
   std::uint32_t WorkstationFlushCount = 0;
 
-  // The limits in force before the service changed anything (KB).
+  // The limits in force before the service changed anything (KB), kept whole
+  // so that a 64-bit system gets back exactly what it had.
   bool HaveOriginalLimits = false;
-  std::uint32_t OriginalMinKB = 0;
-  std::uint32_t OriginalMaxKB = 0;
+  std::uint64_t OriginalMinKB = 0;
+  std::uint64_t OriginalMaxKB = 0;
 
  private:
   void RunTuneCustom();

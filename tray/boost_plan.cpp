@@ -1,5 +1,7 @@
 #include "tray/boost_plan.h"
 
+#include "memengine/squeeze_ram.h"
+
 namespace {
 
 std::uint32_t CappedByRoom(std::uint32_t amount, std::uint64_t room) {
@@ -8,7 +10,7 @@ std::uint32_t CappedByRoom(std::uint32_t amount, std::uint64_t room) {
 }
 
 void Request(BoostPlan& plan, std::uint32_t amountMB) {
-  plan.squeezeMB[plan.squeezeCount++] = amountMB > kLargestSqueezeMB ? kLargestSqueezeMB : amountMB;
+  plan.squeezeMB[plan.squeezeCount++] = CSqueezeRam::CapSqueezeMB(amountMB);
 }
 
 }  // namespace

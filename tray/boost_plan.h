@@ -3,10 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// The most one squeeze takes: CSqueezeRam uses the amount modulo 4096, so a
-// larger request is held here instead of wrapping round to a small one.
-constexpr std::uint32_t kLargestSqueezeMB = 4095;
-
 struct BoostPlan {
   bool emptyCacheFirst = false;  // run Empty System Cache before the squeezes
   int squeezeCount = 0;          // 0, 1 or 2 requests, in order
@@ -15,7 +11,7 @@ struct BoostPlan {
 
 // load in percent; total and available physical memory and available page file
 // in MB. The room is available + page file; a request larger than the room is
-// cut to half the room.
+// cut to half the room, and every request is held to CSqueezeRam's largest.
 //   load  0-26: total / 9 * 7 (no cap)
 //   load 27-53: total / 3 * 2
 //   load 54-80: empty the cache; total / 2

@@ -1,5 +1,7 @@
 #include "panel/pages/optimize_plan.h"
 
+#include "memengine/squeeze_ram.h"
+
 namespace {
 
 std::uint64_t CutToRoom(std::uint64_t amountMB, std::uint64_t roomMB) {
@@ -7,8 +9,7 @@ std::uint64_t CutToRoom(std::uint64_t amountMB, std::uint64_t roomMB) {
 }
 
 void Request(OptimizePlan& plan, std::uint64_t amountMB) {
-  plan.squeezeMB[plan.squeezeCount++] =
-      static_cast<std::uint32_t>(amountMB > kOptimizeSqueezeCeilingMB ? kOptimizeSqueezeCeilingMB : amountMB);
+  plan.squeezeMB[plan.squeezeCount++] = CSqueezeRam::CapSqueezeMB(amountMB);
 }
 
 }  // namespace

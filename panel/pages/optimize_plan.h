@@ -3,10 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// The most one squeeze takes: CSqueezeRam uses the amount modulo 4096, so a
-// larger request is held here instead of wrapping round to a small one.
-constexpr std::uint32_t kOptimizeSqueezeCeilingMB = 4095;
-
 struct OptimizePlan {
   int squeezeCount = 0;  // 1 or 2 requests, in order
   std::uint32_t squeezeMB[2] = {0, 0};
@@ -15,7 +11,8 @@ struct OptimizePlan {
 // From one snapshot: the load in percent, total and available physical memory
 // in bytes and the available page file in KB; all sizes are worked in whole MB.
 // The room is available memory + available page file; a request larger than
-// the room is cut to half the room.
+// the room is cut to half the room, and every request is held to CSqueezeRam's
+// largest.
 //   load  0-26: total / 9 * 7 (never cut)
 //   load 27-53: total / 3 * 2
 //   load 54-80: total / 2

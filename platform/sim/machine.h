@@ -32,16 +32,22 @@ struct RegistryValue {
 // The system's side of the file cache: sizes in bytes, working-set limits in pages.
 struct SystemCache {
   bool entriesPresent = true;       // ntdll exports both native calls
-  std::uint32_t currentSize = 64u << 20;
-  std::uint32_t peakSize = 96u << 20;
-  std::uint32_t minimumPages = 100;
-  std::uint32_t maximumPages = 32768;
+  // The record this system exchanges with the program: 36 bytes for a 32-bit
+  // program, 64 for a 64-bit one (pointer-sized sizes and limits). A call with
+  // another length fails with STATUS_INFO_LENGTH_MISMATCH, as Windows answers.
+  std::uint32_t recordBytes = sizeof(void*) == 8 ? 64 : 36;
+  std::uint64_t currentSize = 64u << 20;
+  std::uint64_t peakSize = 96u << 20;
+  std::uint64_t minimumPages = 100;
+  std::uint64_t maximumPages = 32768;
   std::uint32_t queryStatus = 0;    // a non-zero NTSTATUS makes the query fail with it
   std::uint32_t setStatus = 0;
   std::uint32_t queries = 0;
   // Every set request as passed: (MinimumWorkingSet, MaximumWorkingSet) in bytes;
-  // (0xFFFFFFFF, 0xFFFFFFFF) is the empty request.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> sets;
+  // all ones of the record's field width is the empty request.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sets;
+  // The empty request in this system's record.
+  std::uint64_t EmptyRequest() const { return recordBytes == 64 ? ~std::uint64_t{0} : 0xFFFFFFFFu; }
 };
 
 struct Privileges {
@@ -57,6 +63,9 @@ struct Privileges {
 struct Memory {
   // Indices (0-based, counted over the whole run) of commits that fail.
   std::set<std::uint32_t> failingCommits;
+  // The most this process can hold committed at once (a 32-bit address space, a
+  // machine short of commit): a commit that would pass it fails.
+  std::size_t commitLimit = SIZE_MAX;
   std::uint32_t commitCalls = 0;
   std::vector<std::size_t> committed;   // sizes of the blocks handed out, in order
   // When set, commits only record their size in `requested` and fail, so that

@@ -19,12 +19,40 @@ sim::Machine& M() { return sim::TheMachine(); }
 constexpr Handle kTokenHandle = 0x7001;
 Handle g_nextMutex = 0x9000;
 
-// The 36-byte record as the system fills and reads it.
-struct FileCacheRecord {
-  std::uint32_t currentSize, peakSize, pageFaultCount, minimumWorkingSet, maximumWorkingSet;
-  std::uint32_t currentSizeIncludingTransition, peakSizeIncludingTransition, transitionRePurposeCount, flags;
+// Where the system reads and writes the record's fields: sizes and limits are
+// pointer-sized, so a 64-bit record puts them at other offsets (with padding
+// after the 32-bit page-fault count).
+struct RecordLayout {
+  std::uint32_t bytes, word, currentSize, peakSize, minimumWorkingSet, maximumWorkingSet;
 };
-static_assert(sizeof(FileCacheRecord) == 36, "36-byte record");
+constexpr RecordLayout kRecord32{36, 4, 0, 4, 12, 16};
+constexpr RecordLayout kRecord64{64, 8, 0, 8, 24, 32};
+constexpr std::uint32_t kStatusInfoLengthMismatch = 0xC0000004;
+
+const RecordLayout* LayoutFor(std::uint32_t infoClass, std::uint32_t length) {
+  if (infoClass != kSystemFileCacheInformation || length != M().cache.recordBytes) return nullptr;
+  return length == kRecord64.bytes ? &kRecord64 : length == kRecord32.bytes ? &kRecord32 : nullptr;
+}
+
+void PutWord(void* record, std::uint32_t offset, std::uint32_t width, std::uint64_t value) {
+  if (width == 4) {
+    std::uint32_t narrow = static_cast<std::uint32_t>(value);
+    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &narrow, 4);
+  } else {
+    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &value, 8);
+  }
+}
+
+std::uint64_t GetWord(const void* record, std::uint32_t offset, std::uint32_t width) {
+  if (width == 4) {
+    std::uint32_t narrow;
+    std::memcpy(&narrow, static_cast<const std::uint8_t*>(record) + offset, 4);
+    return narrow;
+  }
+  std::uint64_t value;
+  std::memcpy(&value, static_cast<const std::uint8_t*>(record) + offset, 8);
+  return value;
+}
 
 std::string Narrow(const wchar_t* name) {
   std::string out;
@@ -79,6 +107,7 @@ void* CommitMemory(std::size_t bytes) {
   memory.requested.push_back(bytes);
   if (memory.recordOnly) return nullptr;
   if (memory.failingCommits.count(index) || bytes == 0) return nullptr;
+  if (bytes > memory.commitLimit || memory.liveBytes > memory.commitLimit - bytes) return nullptr;
   // Real memory, filled with a pattern, so that the writes can be counted on release.
   auto* block = static_cast<std::uint8_t*>(std::malloc(bytes + sizeof(std::size_t)));
   if (!block) return nullptr;
@@ -113,14 +142,14 @@ std::uint32_t NtQuerySystemInformation(std::uint32_t infoClass, void* buffer, st
   sim::SystemCache& cache = M().cache;
   ++cache.queries;
   if (cache.queryStatus) return cache.queryStatus;
-  if (infoClass != kSystemFileCacheInformation || length != sizeof(FileCacheRecord)) return 0xC0000004;
-  FileCacheRecord record{};
-  record.currentSize = cache.currentSize;
-  record.peakSize = cache.peakSize;
-  record.minimumWorkingSet = cache.minimumPages;
-  record.maximumWorkingSet = cache.maximumPages;
-  std::memcpy(buffer, &record, sizeof record);
-  if (returnLength) *returnLength = sizeof record;
+  const RecordLayout* layout = LayoutFor(infoClass, length);
+  if (!layout) return kStatusInfoLengthMismatch;
+  std::memset(buffer, 0, layout->bytes);
+  PutWord(buffer, layout->currentSize, layout->word, cache.currentSize);
+  PutWord(buffer, layout->peakSize, layout->word, cache.peakSize);
+  PutWord(buffer, layout->minimumWorkingSet, layout->word, cache.minimumPages);
+  PutWord(buffer, layout->maximumWorkingSet, layout->word, cache.maximumPages);
+  if (returnLength) *returnLength = layout->bytes;
   return 0;
 }
 
@@ -128,16 +157,17 @@ std::uint32_t NtSetSystemInformation(std::uint32_t infoClass, void* buffer, std:
   sim::SimScope scope;
   M().MaybeFault("NtSetSystemInformation");
   sim::SystemCache& cache = M().cache;
-  if (infoClass != kSystemFileCacheInformation || length != sizeof(FileCacheRecord)) return 0xC0000004;
-  FileCacheRecord record;
-  std::memcpy(&record, buffer, sizeof record);
-  cache.sets.emplace_back(record.minimumWorkingSet, record.maximumWorkingSet);
+  const RecordLayout* layout = LayoutFor(infoClass, length);
+  if (!layout) return kStatusInfoLengthMismatch;
+  const std::uint64_t minimum = GetWord(buffer, layout->minimumWorkingSet, layout->word);
+  const std::uint64_t maximum = GetWord(buffer, layout->maximumWorkingSet, layout->word);
+  cache.sets.emplace_back(minimum, maximum);
   if (cache.setStatus) return cache.setStatus;
-  if (record.minimumWorkingSet == 0xFFFFFFFFu && record.maximumWorkingSet == 0xFFFFFFFFu) {
+  if (minimum == cache.EmptyRequest() && maximum == cache.EmptyRequest()) {
     cache.currentSize = 0;  // emptied
   } else {
-    cache.minimumPages = record.minimumWorkingSet / 4096;
-    cache.maximumPages = record.maximumWorkingSet / 4096;
+    cache.minimumPages = minimum / 4096;
+    cache.maximumPages = maximum / 4096;
   }
   return 0;
 }

@@ -31,6 +31,7 @@ int Usage() {
       "  squeeze MB [--wait-go]  run one squeeze and watch it\n"
       "  signal-go               release the squeezes waiting with --wait-go\n"
       "  squeeze-idle [MS]       wait until no squeeze runs in the session\n"
+      "  squeeze-to-end MB       run one squeeze to its end: peak and left-over commit, the mutex after\n"
       "  service-control CODE    send a control to the service (a stop is timed)\n"
       "  service-wait STATE [MS] wait until the service reaches a state\n"
       "  service-register PATH   register the service with another binary path\n"

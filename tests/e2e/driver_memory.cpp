@@ -55,22 +55,27 @@ int Snapshot() {
 using NtQueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 using NtSetFn = LONG(WINAPI*)(ULONG, PVOID, ULONG);
 
+// This build's record goes to the system with its own length (36 or 64 bytes).
 int Cache() {
   CSystemCache cache;
   bool ready = cache.Init();
-  std::printf("ready %d\nprivilege_failed %u\n", ready ? 1 : 0, cache.PrivilegeFailed);
+  std::printf("ready %d\nprivilege_failed %u\nrecord_bytes %u\n", ready ? 1 : 0, cache.PrivilegeFailed,
+              cache.RecordBytes());
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   auto query = reinterpret_cast<NtQueryFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
   auto set = reinterpret_cast<NtSetFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetSystemInformation")));
   SystemFileCacheInformation record;
+  const ULONG length = sizeof record;
   ULONG returned = 0;
-  std::printf("query %d\ndirect_query_ok %d\n", cache.Query() ? 1 : 0, query(21, &record, 36, &returned) == 0 ? 1 : 0);
+  std::printf("query %d\ndirect_query_ok %d\n", cache.Query() ? 1 : 0,
+              query(21, &record, length, &returned) == 0 ? 1 : 0);
   SystemFileCacheInformation limits;
   limits.MinimumWorkingSet = 128 * 1024;
   limits.MaximumWorkingSet = 512 * 1024;
-  std::printf("set_limits %d\ndirect_set_ok %d\n", cache.SetLimits(128, 512) ? 1 : 0, set(21, &limits, 36) == 0 ? 1 : 0);
-  limits.MinimumWorkingSet = limits.MaximumWorkingSet = 0xFFFFFFFFu;
-  std::printf("flush %d\ndirect_flush_ok %d\n", cache.Flush() ? 1 : 0, set(21, &limits, 36) == 0 ? 1 : 0);
+  std::printf("set_limits %d\ndirect_set_ok %d\n", cache.SetLimits(128, 512) ? 1 : 0,
+              set(21, &limits, length) == 0 ? 1 : 0);
+  limits.MinimumWorkingSet = limits.MaximumWorkingSet = ~decltype(limits.MinimumWorkingSet){0};
+  std::printf("flush %d\ndirect_flush_ok %d\n", cache.Flush() ? 1 : 0, set(21, &limits, length) == 0 ? 1 : 0);
   return 0;
 }
 
@@ -140,6 +145,40 @@ int Squeeze(std::uint32_t amountMB, bool waitForGo) {
   return 0;
 }
 
+// Runs one squeeze to its end in this process: waits until its worker shows
+// (the mutex, opened only, or memory committed), then until the mutex is gone.
+// Prints whether it ended, the peak commit above the start, what is left
+// committed after it and whether the mutex is still there.
+int SqueezeToEnd(std::uint32_t amountMB) {
+  const SIZE_T base = CommittedBytes();
+  SIZE_T peak = base;
+  static CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+  const double start = NowMs();
+  squeeze.Start(amountMB);
+  auto sample = [&] {
+    SIZE_T now = CommittedBytes();
+    if (now > peak) peak = now;
+    return now;
+  };
+  bool started = false;
+  while (!started && NowMs() - start < 10000) {
+    started = SqueezeRunning() || sample() > base + (4u << 20);
+    Sleep(1);
+  }
+  bool ended = false;
+  while (started && !ended && NowMs() - start < 120000) {
+    sample();
+    ended = !SqueezeRunning();
+    Sleep(1);
+  }
+  Sleep(50);  // the worker's last instructions after it closed the mutex
+  const SIZE_T left = CommittedBytes();
+  std::printf("started %d\nended %d\nms %.0f\npeak_extra_mb %llu\nleft_extra_mb %llu\nmutex_after %d\n",
+              started ? 1 : 0, ended ? 1 : 0, NowMs() - start, static_cast<unsigned long long>((peak - base) >> 20),
+              static_cast<unsigned long long>(left > base ? (left - base) >> 20 : 0), SqueezeRunning() ? 1 : 0);
+  return 0;
+}
+
 // Many squeeze requests in a row (after the go event); prints every interval in
 // which this process held the squeeze's memory, as "busy FROM TO" lines.
 int SqueezeStorm(int requests, std::uint32_t amountMB) {
@@ -173,6 +212,8 @@ int RunMemoryCommand(int argc, wchar_t** argv) {
   if (command == L"squeeze" && argc >= 3)
     return Squeeze(static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)),
                    argc > 3 && std::wcscmp(argv[3], L"--wait-go") == 0);
+  if (command == L"squeeze-to-end" && argc == 3)
+    return SqueezeToEnd(static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)));
   if (command == L"squeeze-storm" && argc == 4)
     return SqueezeStorm(static_cast<int>(std::wcstol(argv[2], nullptr, 10)),
                         static_cast<std::uint32_t>(std::wcstoul(argv[3], nullptr, 10)));

@@ -1,30 +1,53 @@
 # Wine environment shared by the end-to-end suite and scripts/run: one prefix
-# under the build directory, created once and reused, and one Xvfb.
+# per build under the build directory, created once and reused, and one Xvfb.
 #
-# The programs are 32-bit and run under 32-bit Wine where the kernel executes
-# 32-bit code. Some kernels cannot (no 32-bit compatibility mode: even the 32-bit
-# loader fails with "Exec format error"); there the same sources, built for
-# 64-bit Windows, run under 64-bit Wine.
+# Both builds are deliverables: the 32-bit programs run under 32-bit Wine, the
+# 64-bit ones under 64-bit Wine, which runs on every x86-64 kernel. 32-bit Wine
+# needs a kernel that executes 32-bit code; some cannot (no 32-bit compatibility
+# mode: even the 32-bit loader fails with "Exec format error").
 #
-# tw_wine_select sets TW_WINE_ARCH (win32 or win64) and TW_WINE_TRIPLE; it puts
-# wrappers for wine first on PATH so that every wine tool uses the chosen loader.
-# Source this file with TW_WINE_HOME set to a directory for the prefix.
+# tw_wine_select [win32|win64] sets TW_WINE_ARCH and TW_WINE_TRIPLE for that
+# build (by default the one this machine runs natively best) and puts wrappers
+# for wine first on PATH so that every wine tool uses its loader. Source this
+# file with TW_WINE_HOME set to a directory for the prefixes.
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 tw_can_run_32bit() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+tw_can_run_64bit() { /usr/lib/wine/wine64 --version >/dev/null 2>&1; }
 
-tw_wine_select() {
-  local loader
+# The build this machine's Wine runs natively best: the 32-bit programs where the
+# kernel runs 32-bit code, else the 64-bit ones.
+tw_native_arch() {
   if tw_can_run_32bit; then
-    TW_WINE_ARCH=win32 TW_WINE_TRIPLE=i686-w64-mingw32 loader=/usr/lib/wine/wine
-  elif [ -x /usr/lib/wine/wine64 ]; then
-    TW_WINE_ARCH=win64 TW_WINE_TRIPLE=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
+    echo win32
+  elif tw_can_run_64bit; then
+    echo win64
   else
-    echo "wine: neither 32-bit nor 64-bit Wine can run here" >&2
     return 1
   fi
+}
+
+tw_wine_select() {  # [win32|win64]
+  local want=${1:-} loader
+  if [ -z "$want" ]; then
+    want=$(tw_native_arch) || { echo "wine: neither 32-bit nor 64-bit Wine can run here" >&2; return 1; }
+  fi
+  case $want in
+    win32)
+      tw_can_run_32bit || { echo "wine: 32-bit Wine cannot run here" >&2; return 1; }
+      TW_WINE_ARCH=win32 TW_WINE_TRIPLE=i686-w64-mingw32 loader=/usr/lib/wine/wine
+      ;;
+    win64)
+      tw_can_run_64bit || { echo "wine: 64-bit Wine cannot run here" >&2; return 1; }
+      TW_WINE_ARCH=win64 TW_WINE_TRIPLE=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
+      ;;
+    *)
+      echo "wine: no build '$want' (win32 or win64)" >&2
+      return 1
+      ;;
+  esac
   export TW_WINE_ARCH TW_WINE_TRIPLE WINEARCH=$TW_WINE_ARCH
   export WINEPREFIX="${WINEPREFIX:-$TW_WINE_HOME/prefix-$TW_WINE_ARCH}"
   export WINELOADER=$loader

@@ -14,8 +14,7 @@
 
 namespace {
 
-using Limits = std::pair<std::uint32_t, std::uint32_t>;
-constexpr Limits kEmpty{0xFFFFFFFFu, 0xFFFFFFFFu};
+using Limits = std::pair<std::uint64_t, std::uint64_t>;
 const std::string kSqueezeName(" CSqueezeRam_{9422A4BF-2706-4f6c-81AA-1D25B098796B}_ CSqueezeRam");
 
 using MemStatusTest = SimMachineTest;
@@ -80,17 +79,28 @@ TEST_F(MemStatusTest, StatusCallIsChosenByVersion) {
   EXPECT_FALSE(status.UseEx);
 }
 
-class SystemCacheTest : public SimMachineTest {
+// The cache calls with either record: a 32-bit program's 36 bytes or a 64-bit
+// program's 64, each against a system that exchanges that record.
+class SystemCacheTest : public SimMachineTest, public ::testing::WithParamInterface<RecordWidth> {
  protected:
   void SetUp() override {
     SimMachineTest::SetUp();
+    Machine().cache.recordBytes = Wide() ? 64 : 36;
+    cache = CSystemCache(GetParam());
     ASSERT_TRUE(cache.Init());
   }
+  bool Wide() const { return GetParam() == RecordWidth::Bits64; }
+  Limits Empty() const { return Wide() ? Limits(~0ull, ~0ull) : Limits(0xFFFFFFFFu, 0xFFFFFFFFu); }
   const std::vector<Limits>& Sets() { return Machine().cache.sets; }
   CSystemCache cache;
 };
 
-TEST_F(SystemCacheTest, QueryConvertsPagesAndBytesToKB) {
+INSTANTIATE_TEST_SUITE_P(Records, SystemCacheTest, ::testing::Values(RecordWidth::Bits32, RecordWidth::Bits64),
+                         [](const ::testing::TestParamInfo<RecordWidth>& info) {
+                           return info.param == RecordWidth::Bits64 ? "Bits64" : "Bits32";
+                         });
+
+TEST_P(SystemCacheTest, QueryConvertsPagesAndBytesToKB) {
   Machine().cache.minimumPages = 100;
   Machine().cache.maximumPages = 204800;
   Machine().cache.currentSize = 300000u << 10;
@@ -100,10 +110,22 @@ TEST_F(SystemCacheTest, QueryConvertsPagesAndBytesToKB) {
   EXPECT_EQ(cache.MaxWorkingSetKB, 819200u);
   EXPECT_EQ(cache.CurrentKB, 300000u);
   EXPECT_EQ(cache.PeakKB, 300000u);
-  EXPECT_EQ(cache.ReturnLength, 36u);
+  EXPECT_EQ(cache.ReturnLength, Wide() ? 64u : 36u);
+  EXPECT_EQ(cache.RecordBytes(), Wide() ? 64u : 36u);
+  EXPECT_EQ(cache.Info.MinimumWorkingSet, 100u);
 }
 
-TEST_F(SystemCacheTest, FailedQueryKeepsEveryField) {
+// A record of the other width is refused by the system: every query and every
+// limit change fails (what a 64-bit program handing over 36 bytes met).
+TEST_P(SystemCacheTest, TheOtherRecordIsRefused) {
+  Machine().cache.recordBytes = Wide() ? 36 : 64;
+  EXPECT_FALSE(cache.Query());
+  EXPECT_FALSE(cache.SetLimits(128, 512));
+  EXPECT_FALSE(cache.Flush());
+  EXPECT_TRUE(Sets().empty());
+}
+
+TEST_P(SystemCacheTest, FailedQueryKeepsEveryField) {
   ASSERT_TRUE(cache.Query());
   const CSystemCache before = cache;
   Machine().cache.minimumPages = 1;
@@ -118,7 +140,7 @@ TEST_F(SystemCacheTest, FailedQueryKeepsEveryField) {
   }
 }
 
-TEST_F(SystemCacheTest, SetLimitsPutsBytesIntoTheRecordAndQueriesAgain) {
+TEST_P(SystemCacheTest, SetLimitsPutsBytesIntoTheRecordAndQueriesAgain) {
   std::uint32_t queries = Machine().cache.queries;
   ASSERT_TRUE(cache.SetLimits(128, 512));
   EXPECT_EQ(Sets().back(), Limits(131072, 524288));
@@ -127,29 +149,41 @@ TEST_F(SystemCacheTest, SetLimitsPutsBytesIntoTheRecordAndQueriesAgain) {
   EXPECT_EQ(cache.MaxWorkingSetKB, 512u);
 
   ASSERT_TRUE(cache.Flush());
-  EXPECT_EQ(Sets().back(), kEmpty);
+  EXPECT_EQ(Sets().back(), Empty());
 }
 
-// Machines with 4 GB and more are common: a limit must saturate, never wrap to a
-// tiny value (4194304 KB * 1024 is 2^32, which wraps to 0).
-TEST_F(SystemCacheTest, LargeLimitsSaturateBelowTheEmptyRequest) {
+// Limits of 4 GB and more: a 64-bit record carries them as they are. A 32-bit
+// one cannot; there the larger becomes 0xFFFFFFFE (all ones would mean "empty
+// the cache") and the other keeps its share of it, never wrapping to a tiny
+// value (4194304 KB * 1024 is 2^32) and never collapsing onto the maximum.
+TEST_P(SystemCacheTest, LimitsTheRecordCannotHoldKeepTheirProportion) {
   struct Case {
-    std::uint32_t kb;
-    std::uint32_t bytes;
+    Limits kb;
+    Limits narrow;  // bytes in a 32-bit record
+    Limits wide;    // bytes in a 64-bit record
   };
   const Case cases[] = {
-      {4194303, 0xFFFFFC00u}, {4194304, 0xFFFFFFFEu}, {4194305, 0xFFFFFFFEu}, {8388608, 0xFFFFFFFEu},
-      {0xFFFFFFFFu, 0xFFFFFFFEu}, {0, 0},
+      {{0, 0}, {0, 0}, {0, 0}},
+      {{4194303, 4194303}, {0xFFFFFC00u, 0xFFFFFC00u}, {0xFFFFFC00u, 0xFFFFFC00u}},
+      {{4194304, 4194304}, {0xFFFFFFFEu, 0xFFFFFFFEu}, {1ull << 32, 1ull << 32}},
+      {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFEu, 0xFFFFFFFEu}, {0x3FFFFFFFC00ull, 0x3FFFFFFFC00ull}},
+      {{2097152, 4194304}, {2147483647u, 0xFFFFFFFEu}, {1ull << 31, 1ull << 32}},       // 2 and 4 GB
+      {{1048576, 8388608}, {536870911u, 0xFFFFFFFEu}, {1ull << 30, 1ull << 33}},        // 1 and 8 GB
+      {{8388608, 1048576}, {0xFFFFFFFEu, 536870911u}, {1ull << 33, 1ull << 30}},        // passed the other way round
+      {{14897984, 18622592}, {3435953170u, 0xFFFFFFFEu}, {14897984ull << 10, 18622592ull << 10}},  // 24 GB server tune
+      {{1ull << 54, 1ull << 55}, {0x7FFFFFFFu, 0xFFFFFFFEu}, {(1ull << 63) - 1, ~0ull - 1}},  // beyond any record
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kb);
-    EXPECT_EQ(CSystemCache::KBToRecordBytes(c.kb), c.bytes);
-    cache.SetLimits(c.kb, c.kb);
-    EXPECT_EQ(Sets().back(), Limits(c.bytes, c.bytes));
+    SCOPED_TRACE(std::to_string(c.kb.first) + ", " + std::to_string(c.kb.second));
+    const Limits expected = Wide() ? c.wide : c.narrow;
+    const CSystemCache::RecordLimits fitted = CSystemCache::FitLimits(c.kb.first, c.kb.second, GetParam());
+    EXPECT_EQ(Limits(fitted.minimum, fitted.maximum), expected);
+    cache.SetLimits(c.kb.first, c.kb.second);
+    EXPECT_EQ(Sets().back(), expected);
   }
 }
 
-TEST_F(SystemCacheTest, FailedSetLeavesTheCacheFieldsUnchanged) {
+TEST_P(SystemCacheTest, FailedSetLeavesTheCacheFieldsUnchanged) {
   ASSERT_TRUE(cache.Query());
   const CSystemCache before = cache;
   Machine().cache.setStatus = 0xC0000061;  // privilege not held
@@ -164,17 +198,28 @@ TEST_F(SystemCacheTest, FailedSetLeavesTheCacheFieldsUnchanged) {
   EXPECT_EQ(cache.Info.MaximumWorkingSet, before.Info.MaximumWorkingSet);
 }
 
-TEST_F(SystemCacheTest, ResetCacheEndsWithTheLimitsItFound) {
+TEST_P(SystemCacheTest, ResetCacheEndsWithTheLimitsItFound) {
   Machine().cache.minimumPages = 100;     // 400 KB
   Machine().cache.maximumPages = 204800;  // 819200 KB
   Machine().cache.sets.clear();
   cache.ResetCache();
-  const std::vector<Limits> expected = {kEmpty, {131072, 524288}, {409600, 838860800}};
+  const std::vector<Limits> expected = {Empty(), {131072, 524288}, {409600, 838860800}};
   EXPECT_EQ(Sets(), expected);
   EXPECT_TRUE(Machine().sleeps.empty());
 }
 
-TEST_F(SystemCacheTest, ResetCacheSurvivesAFault) {
+// Limits of 8 and 12 GB found before the reset: a 64-bit record gets them back
+// exactly; a 32-bit one the nearest it holds, in the same proportion.
+TEST_P(SystemCacheTest, ResetCacheRestoresLimitsAbove4GB) {
+  Machine().cache.minimumPages = 2ull << 20;  // 8 GB
+  Machine().cache.maximumPages = 3ull << 20;  // 12 GB
+  Machine().cache.sets.clear();
+  cache.ResetCache();
+  ASSERT_EQ(Sets().size(), 3u);
+  EXPECT_EQ(Sets().back(), Wide() ? Limits(8ull << 30, 12ull << 30) : Limits(2863311529u, 0xFFFFFFFEu));
+}
+
+TEST_P(SystemCacheTest, ResetCacheSurvivesAFault) {
   Machine().faultingCalls.insert("NtSetSystemInformation");
   Machine().faultingCalls.insert("NtQuerySystemInformation");
   cache.ResetCache();  // must simply return
@@ -182,23 +227,48 @@ TEST_F(SystemCacheTest, ResetCacheSurvivesAFault) {
   EXPECT_TRUE(cache.Query());
 }
 
-TEST_F(SystemCacheTest, EmptySystemCachePausesBetweenItsSteps) {
+TEST_P(SystemCacheTest, EmptySystemCachePausesBetweenItsSteps) {
   Machine().cache.minimumPages = 100;
   Machine().cache.maximumPages = 204800;
   Machine().cache.sets.clear();
   cache.EmptySystemCache();
-  const std::vector<Limits> expected = {{262144, 524288}, kEmpty, {262144, 524288}, {409600, 838860800}};
+  const std::vector<Limits> expected = {{262144, 524288}, Empty(), {262144, 524288}, {409600, 838860800}};
   EXPECT_EQ(Sets(), expected);
   EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({100, 100, 100, 100}));
 }
 
-TEST_F(SystemCacheTest, EmptySystemCacheStillRestoresWhenTheEarlierStepsFail) {
+TEST_P(SystemCacheTest, EmptySystemCacheStillRestoresWhenTheEarlierStepsFail) {
   ASSERT_TRUE(cache.Query());
   Machine().cache.setStatus = 0xC0000061;
   Machine().cache.sets.clear();
   cache.EmptySystemCache();
   EXPECT_EQ(Sets().size(), 4u);
   EXPECT_EQ(Machine().sleeps.size(), 4u);
+}
+
+using CacheRecordTest = SimMachineTest;
+
+// Only pointer-sized fields report a cache or limits of 4 GB and more.
+TEST_F(CacheRecordTest, QueryReportsSizesAbove4GB) {
+  Machine().cache.recordBytes = 64;
+  Machine().cache.currentSize = 6ull << 30;
+  Machine().cache.peakSize = 10ull << 30;
+  Machine().cache.maximumPages = 3ull << 20;  // 12 GB
+  CSystemCache cache(RecordWidth::Bits64);
+  ASSERT_TRUE(cache.Init());
+  ASSERT_TRUE(cache.Query());
+  EXPECT_EQ(cache.CurrentKB, 6291456u);
+  EXPECT_EQ(cache.PeakKB, 10485760u);
+  EXPECT_EQ(cache.MaxWorkingSetKB, 12582912u);
+}
+
+// The build's own record follows its pointers; the simulated system takes it.
+TEST_F(CacheRecordTest, TheBuildExchangesTheRecordOfItsPointers) {
+  CSystemCache cache;
+  EXPECT_EQ(cache.RecordBytes(), sizeof(void*) == 8 ? 64u : 36u);
+  EXPECT_EQ(cache.RecordBytes(), sizeof(SystemFileCacheInformation));
+  ASSERT_TRUE(cache.Init());
+  EXPECT_TRUE(cache.Query());
 }
 
 using CacheInitTest = SimMachineTest;
@@ -307,7 +377,7 @@ TEST_F(SqueezeTest, BlocksAreAnEighthOfTheAmount) {
     std::uint32_t amountMB;
     std::size_t block;
   };
-  for (const Case& c : {Case{64, 8388608}, Case{4100, 524288}, Case{1, 131072}, Case{4095, 536739840}}) {
+  for (const Case& c : {Case{64, 8388608}, Case{1, 131072}}) {
     SCOPED_TRACE(c.amountMB);
     sim::Reset();
     CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
@@ -320,11 +390,34 @@ TEST_F(SqueezeTest, BlocksAreAnEighthOfTheAmount) {
   }
 }
 
+// Above 4095 MB an amount is held to 4095, never taken modulo 4096 (4096 would
+// squeeze nothing, 4100 four MB).
+TEST_F(SqueezeTest, LargerAmountsAreHeldToTheLargest) {
+  struct Case {
+    std::uint64_t requestMB;
+    std::uint32_t cappedMB;
+  };
+  for (const Case& c : {Case{0, 0}, Case{4095, 4095}, Case{4096, 4095}, Case{4100, 4095}, Case{12740, 4095},
+                        Case{0xFFFFFFFFull, 4095}, Case{1ull << 40, 4095}}) {
+    SCOPED_TRACE(c.requestMB);
+    EXPECT_EQ(CSqueezeRam::CapSqueezeMB(c.requestMB), c.cappedMB);
+  }
+  EXPECT_EQ(CSqueezeRam::BlockSize(4095), 536739840u);
+  EXPECT_EQ(CSqueezeRam::BlockSize(4100), 536739840u);
+  // The worker asks for blocks of the held amount (this machine only records them).
+  Machine().memory.recordOnly = true;
+  CSqueezeRam squeeze(CSqueezeRam::kServiceStride);
+  squeeze.Start(8192);
+  Machine().RunThreads();
+  EXPECT_EQ(Machine().memory.requested, std::vector<std::size_t>({536739840}));
+}
+
 TEST_F(SqueezeTest, ZeroCommitsNothingButStillMarksTheSqueeze) {
   CSqueezeRam squeeze(CSqueezeRam::kServiceStride);
-  squeeze.Start(4096);
+  squeeze.Start(0);
   Machine().RunThreads();
   EXPECT_TRUE(Machine().memory.committed.empty());
+  EXPECT_EQ(Machine().memory.commitCalls, 0u);
   EXPECT_EQ(Machine().mutexCreations[kSqueezeName], 2) << "the start's probe, then the worker's hold";
   EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
 }
@@ -371,20 +464,45 @@ TEST_F(SqueezeTest, OnlyOneSqueezeRunsAtATime) {
   EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
 }
 
-TEST_F(SqueezeTest, MissingBlocksAreSkipped) {
-  Machine().memory.failingCommits = {2, 5};
-  CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
-  squeeze.Start(64);
-  Machine().RunThreads();
-  EXPECT_EQ(Machine().memory.committed.size(), 6u);
-  EXPECT_EQ(Machine().memory.released.size(), 6u);
+// A block the system will not commit ends the squeeze: no further commit is
+// tried, what was committed is released and the mutex goes, so that the next
+// squeeze can run.
+TEST_F(SqueezeTest, RefusedCommitEndsTheSqueezeAndReleasesWhatItHeld) {
+  struct Case {
+    const char* what;
+    void (*arrange)(sim::Machine&);
+    std::uint32_t commitsTried;
+    std::size_t held;
+  };
+  const Case cases[] = {
+      {"third commit refused", [](sim::Machine& m) { m.memory.failingCommits = {2}; }, 3, 2},
+      {"first commit refused", [](sim::Machine& m) { m.memory.failingCommits = {0}; }, 1, 0},
+      // 400 MB in blocks of 50 MB where the process can hold 120 MB, as a 32-bit
+      // process asked for 4095 MB can hold two or three of its 512-MB blocks.
+      {"out of commit", [](sim::Machine& m) { m.memory.commitLimit = 120u << 20; }, 3, 2},
+      {"commit faults", [](sim::Machine& m) { m.faultingCalls.insert("VirtualAlloc"); }, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    c.arrange(Machine());
+    CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
+    squeeze.Start(400);
+    Machine().RunThreads();
+    EXPECT_EQ(Machine().memory.commitCalls, c.commitsTried);
+    EXPECT_EQ(Machine().memory.committed.size(), c.held);
+    EXPECT_EQ(Machine().memory.released.size(), c.held);
+    for (const auto& released : Machine().memory.released) EXPECT_EQ(released.second, 25599u) << "each page touched";
+    EXPECT_EQ(Machine().memory.liveBytes, 0u);
+    EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
 
-  sim::Reset();
-  Machine().faultingCalls.insert("VirtualAlloc");
-  squeeze.Start(64);
-  Machine().RunThreads();
-  EXPECT_TRUE(Machine().memory.committed.empty());
-  EXPECT_FALSE(Machine().MutexExists(kSqueezeName));
+    // Nothing is left behind: the next squeeze runs whole.
+    Machine().memory = sim::Memory{};
+    Machine().faultingCalls.clear();
+    squeeze.Start(8);
+    Machine().RunThreads();
+    EXPECT_EQ(Machine().memory.committed.size(), 8u);
+  }
 }
 
 TEST_F(SqueezeTest, ProbeSeesARunningSqueezeAndLeavesNoHandle) {

@@ -1,33 +1,43 @@
-# The three programs: built, carrying their resources, starting under Wine.
+# The three programs of both builds: built, carrying their resources, starting
+# under Wine.
+
+# Both builds are deliverables: ARCH TRIPLE FORMAT for each.
+TW_BUILDS="win32 i686-w64-mingw32 pei-i386
+win64 x86_64-w64-mingw32 pei-x86-64"
 
 test_programs_carry_version_and_manifest() {
-  local program level
-  for program in twsrv twtray tw; do
-    local exe
-    exe=$(winepath -w "$TW_PRODUCT_BUILD/$program.exe")
-    expect_eq "$(driver version "$exe" | field FileVersion)" "1, 0, 0, 1" "$program FileVersion"
-    case $program in twsrv) level=requireAdministrator ;; *) level=asInvoker ;; esac
-    local manifest
-    manifest=$(driver manifest "$exe")
-    expect_eq "$(field level <<<"$manifest")" "$level" "$program execution level"
-    expect_eq "$(field common_controls <<<"$manifest")" 1 "$program common controls 6"
-  done
+  local arch triple format program level
+  while read -r arch triple format; do
+    for program in twsrv twtray tw; do
+      local exe
+      exe=$(winepath -w "$TW_BUILD_ROOT/$arch/$program.exe")
+      expect_eq "$(driver version "$exe" | field FileVersion)" "1, 0, 0, 1" "$arch $program FileVersion"
+      case $program in twsrv) level=requireAdministrator ;; *) level=asInvoker ;; esac
+      local manifest
+      manifest=$(driver manifest "$exe")
+      expect_eq "$(field level <<<"$manifest")" "$level" "$arch $program execution level"
+      expect_eq "$(field common_controls <<<"$manifest")" 1 "$arch $program common controls 6"
+    done
+  done <<<"$TW_BUILDS"
 }
 
 test_programs_import_only_system_dlls() {
-  local program dll
-  for program in twsrv twtray tw; do
-    [ "$(i686-w64-mingw32-objdump -f "$TW_PRODUCT_BUILD/$program.exe" | awk '/file format/ { print $4 }')" = pei-i386 ] ||
-      fail "$program is not a 32-bit Windows program"
-    for dll in $(i686-w64-mingw32-objdump -p "$TW_PRODUCT_BUILD/$program.exe" | awk '/DLL Name/ { print tolower($3) }'); do
-      case $dll in
-        kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | comctl32.dll | comdlg32.dll | \
-          shlwapi.dll | version.dll | wininet.dll | ole32.dll | oleaut32.dll | msvcrt.dll | ntdll.dll | \
-          urlmon.dll | crypt32.dll | update.dll) ;;
-        *) fail "$program imports $dll, which Windows does not ship" ;;
-      esac
+  local arch triple format program dll
+  while read -r arch triple format; do
+    for program in twsrv twtray tw; do
+      local exe="$TW_BUILD_ROOT/$arch/$program.exe"
+      [ "$("$triple-objdump" -f "$exe" | awk '/file format/ { print $4 }')" = "$format" ] ||
+        fail "$arch $program is not a $format program"
+      for dll in $("$triple-objdump" -p "$exe" | awk '/DLL Name/ { print tolower($3) }'); do
+        case $dll in
+          kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | comctl32.dll | comdlg32.dll | \
+            shlwapi.dll | version.dll | wininet.dll | ole32.dll | oleaut32.dll | msvcrt.dll | ntdll.dll | \
+            urlmon.dll | crypt32.dll | update.dll) ;;
+          *) fail "$arch $program imports $dll, which Windows does not ship" ;;
+        esac
+      done
     done
-  done
+  done <<<"$TW_BUILDS"
 }
 
 test_programs_start_under_wine() {

@@ -67,3 +67,63 @@ test_two_processes_never_squeeze_at_once() {
       'BEGIN { if (a1 > 0 && b1 > 0 && a1 <= b2 && b1 <= a2) exit 1 }' ||
     fail "the two squeezes held their memory at the same time"
 }
+
+# The record the programs hand the system with every cache call is their own
+# width: 36 bytes (0x24) from the 32-bit programs, 64 (0x40) from the 64-bit
+# ones, whose sizes and limits are pointer-sized. Seen in a relay trace of the
+# service's start-up, which queries the cache (information class 21, 0x15) and
+# sets its first limits.
+test_cache_record_length_in_a_relay_trace() {
+  local want trace lengths
+  case $TW_WINE_ARCH in win32) want=00000024 ;; *) want=00000040 ;; esac
+  # The session's own processes (the service manager, devices) start without
+  # the trace first: started by the traced program they would inherit it.
+  wine sc query "Tidewarden Service" >/dev/null 2>&1 || true
+  expect_eq "$(driver cache | field record_bytes)" "$((16#$want))" "the record CSystemCache exchanges"
+  WINEDEBUG=+relay wine "$(tw_exe twsrv)" -info >/dev/null 2>"$TW_ARTIFACTS/twsrv-relay.txt"
+  trace=$(tr -d '\r' <"$TW_ARTIFACTS/twsrv-relay.txt" | grep -a 'Call ntdll\.Nt[A-Za-z]*SystemInformation(00000015,' || true)
+  rm -f "$TW_ARTIFACTS/twsrv-relay.txt"
+  echo "$trace"
+  grep -q 'NtQuerySystemInformation(00000015,' <<<"$trace" || fail "no cache query in the trace"
+  grep -q 'NtSetSystemInformation(00000015,' <<<"$trace" || fail "no limit change in the trace"
+  lengths=$(sed -E 's/.*SystemInformation\(00000015,[0-9a-f]+,([0-9a-f]+).*/\1/' <<<"$trace" | sort -u)
+  expect_eq "$lengths" "$want" "record length of every cache call ($TW_WINE_ARCH programs)"
+}
+
+# What Wine maps for a program before it does anything (KB of address space).
+wine_baseline_kb() {
+  wine "$(tw_exe twdriver)" squeeze-wait 1 1500 >/dev/null 2>&1 &
+  local pid=$! size=""
+  sleep 1
+  size=$(awk '$1 == "VmSize:" { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  wait "$pid" 2>/dev/null || true
+  [ -n "$size" ] || fail "could not read the address space of a running program"
+  echo "$size"
+}
+
+# A squeeze of more than the process can commit: 4095 MB in blocks of 512 MB. A
+# 32-bit process has 2 GB of address space for it; a 64-bit one is held by an
+# address-space limit (ulimit -v) 256 MB above what Wine maps at its start (part
+# of what Wine reserved at its start takes commits too: three blocks fit here).
+# The worker stops at the block it cannot commit, releases what it committed and
+# the squeeze mutex, and the process carries on; the next squeeze runs whole.
+test_squeeze_beyond_what_the_process_can_commit_ends_cleanly() {
+  driver squeeze-idle || fail "a squeeze of another program is still running"
+  local limit="" out
+  [ "$TW_WINE_ARCH" = win64 ] && limit=$(($(wine_baseline_kb) + 262144))
+  out=$(
+    [ -z "$limit" ] || ulimit -v "$limit"
+    driver squeeze-to-end 4095
+  ) || fail "the program ended with an error: $out"
+  echo "limit ${limit:-none}"
+  echo "$out"
+  expect_eq "$(field started <<<"$out")" 1 "the squeeze started"
+  expect_eq "$(field ended <<<"$out")" 1 "the squeeze ended"
+  expect_eq "$(field mutex_after <<<"$out")" 0 "squeeze mutex after the squeeze"
+  [ "$(field peak_extra_mb <<<"$out")" -ge 400 ] || fail "not one block was committed: $out"
+  [ "$(field peak_extra_mb <<<"$out")" -lt 3584 ] || fail "every block was committed: the process could commit it all"
+  [ "$(field left_extra_mb <<<"$out")" -le 16 ] || fail "the committed blocks were not released: $out"
+  driver squeeze-idle 1000 || fail "the squeeze mutex is still held"
+  out=$(driver squeeze-to-end 64)
+  [ "$(field peak_extra_mb <<<"$out")" -ge 48 ] || fail "the next squeeze did not run: $out"
+}
