@@ -16,6 +16,7 @@
 #include "platform/native.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "platform/sim/events.h"
 
 namespace sim {
 
@@ -110,6 +111,8 @@ struct ServiceManager {
   std::uint32_t dispatcherError = 0;
   platform::ControlHandlerFn handler = nullptr;
   std::vector<platform::ServiceStatus> reported;
+  // Called with every status the service reports, as it reports it.
+  std::function<void(const platform::ServiceStatus&)> onReport;
 
   SimService* Find(const std::wstring& name);
 };
@@ -133,6 +136,7 @@ struct Machine {
   bool versionRefused = false;      // ... and the 276-byte one
   Memory memory;
   Volumes volumes;
+  Events events;
   ServiceManager serviceManager;
   std::wstring modulePath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
   std::wstring console;  // what the program wrote to standard output
