@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/sim/events.h"
+#include "platform/sim/files.h"
 
 namespace sim {
 
@@ -136,6 +137,7 @@ struct Machine {
   bool versionRefused = false;      // ... and the 276-byte one
   Memory memory;
   Volumes volumes;
+  Files files;
   Events events;
   ServiceManager serviceManager;
   std::wstring modulePath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";

@@ -237,6 +237,61 @@ TEST_F(ServiceTest, SeveralCommandsRunInOrder) {
   EXPECT_LT(started, info);
 }
 
+TEST_F(ServiceTest, NothingIsRegisteredWhenTheOwnPathDoesNotFit) {
+  for (const wchar_t* command : {L"-install", L"-start"}) {
+    SCOPED_TRACE(std::string(command, command + std::wcslen(command)));
+    sim::Reset();
+    Machine().modulePath = L"C:\\" + std::wstring(280, L'd') + L"\\twsrv.exe";
+    Register(L"\"D:\\old\\twsrv.exe\"", platform::kServiceRunning);
+    EXPECT_EQ(Run({command}), L"Error in getting Service status.\nService may not be installed properly...\n");
+    ASSERT_NE(Service(), nullptr);
+    EXPECT_EQ(Service()->binaryPath, L"\"D:\\old\\twsrv.exe\"") << "the old registration untouched";
+    EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
+    EXPECT_TRUE(SM().controls.empty()) << "nothing stopped, nothing started";
+  }
+}
+
+// The service runs its file with the system's rights: a file or folder that
+// other users can change is never registered, by either command.
+TEST_F(ServiceTest, NothingIsRegisteredFromWhereOtherUsersCanChangeTheProgram) {
+  const std::wstring ownFolder = L"C:\\Program Files\\Tidewarden";
+  platform::FileSecurity usersModify = sim::AdministratorsOnly();
+  usersModify.entries.push_back({true, 0x13, sim::kModify, sim::kSidAuthenticatedUsers});
+  struct Case {
+    const char* what;
+    bool unreadable;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {"folder users can change", false, L"users other than administrators can change it or its folder"},
+      {"folder whose permissions cannot be read", true, L"who can change it or its folder cannot be read"},
+  };
+  for (const Case& c : cases) {
+    for (const wchar_t* command : {L"-install", L"/START"}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(std::string(command, command + std::wcslen(command)));
+      sim::Reset();
+      if (c.unreadable)
+        Machine().files.Unreadable(ownFolder);
+      else
+        Machine().files.Put(ownFolder, usersModify);
+      Register(L"\"D:\\old\\twsrv.exe\"");
+      EXPECT_EQ(Run({command}), L"The service is not registered from \"" + kOwnPath + L"\": " + c.reason +
+                                    L".\nInstall Tidewarden in a folder only administrators can change, such as "
+                                    L"Program Files.\n");
+      ASSERT_NE(Service(), nullptr);
+      EXPECT_EQ(Service()->binaryPath, L"\"D:\\old\\twsrv.exe\"");
+      EXPECT_EQ(Service()->status.currentState, platform::kServiceStopped) << "not started either";
+      EXPECT_EQ(Machine().files.read, std::vector<std::wstring>({kOwnPath, ownFolder}));
+    }
+  }
+  // Other commands do not register anything and need no check.
+  sim::Reset();
+  Machine().files.Put(ownFolder, usersModify);
+  EXPECT_NE(Run({L"-info"}).find(L"Tidewarden Service is not Installed."), std::wstring::npos);
+  EXPECT_TRUE(Machine().files.read.empty());
+}
+
 // The process: the mutex, the dispatcher, the service entry and the handler.
 class ServiceHostTest : public ServiceTest {
  protected:
