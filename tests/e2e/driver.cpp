@@ -42,6 +42,8 @@ int Usage() {
       "  tray-notify TITLE MOUSE the shell's callback with a mouse message (0x205, 0x201)\n"
       "  tray-forget TITLE       delete the window's entry, as a restarted shell would\n"
       "  taskbar-created         broadcast \"TaskbarCreated\"\n"
+      "  taskbar-message         the number \"TaskbarCreated\" is registered as\n"
+      "  refusing-shell MS       a shell tray window in front that refuses every entry for MS\n"
       "  menu-window [MS]        where the open pop-up menu is\n"
       "  menu-close TITLE        end the menu that window tracks\n"
       "  tray-mutex squeeze|tray whether that mutex exists (the squeeze mutex is only opened)\n"
