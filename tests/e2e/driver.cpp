@@ -34,6 +34,7 @@ int Usage() {
       "  service-control CODE    send a control to the service (a stop is timed)\n"
       "  service-wait STATE [MS] wait until the service reaches a state\n"
       "  service-register PATH   register the service with another binary path\n"
+      "  service-start-then-stop MS  start, wait until running and MS more, time a stop\n"
       "  service-mutex           whether the service-running mutex exists\n"
       "  tray-entry TITLE        whether that window has its notification-area entry (id 1)\n"
       "  tray-wait-entry TITLE 0|1 [MS]  wait until the entry is gone or there\n"

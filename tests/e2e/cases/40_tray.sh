@@ -480,3 +480,24 @@ test_tray_lets_taskbar_created_through_the_message_filter() {
   expect_eq "$(printf '%x' "0x$(cut -d, -f1 <<<"$args")")" "$(driver tray-entry "$TRAY_TITLE" | field handle)" \
     "for the monitor's window"
 }
+
+# A monitor in a folder every user may write (Wine reports mode 0777 so) runs,
+# but does not put itself into the machine-wide Run value.
+TRAY_OPEN_DIR=""
+test_tray_in_a_folder_others_can_change_writes_no_run_value() {
+  TRAY_OPEN_DIR="$WINEPREFIX/drive_c/tw-open-tray"
+  trap 'tray_cleanup; rm -rf "$TRAY_OPEN_DIR"' EXIT
+  rm -rf "$TRAY_OPEN_DIR"
+  mkdir -p "$TRAY_OPEN_DIR"
+  cp "$(tw_exe twtray)" "$TRAY_OPEN_DIR/twtray.exe"
+  chmod 0777 "$TRAY_OPEN_DIR"
+  wine reg add "$TRAY_RUN_KEY" /v Tidewarden /t REG_SZ /d 'C:\Program Files\Tidewarden\twtray.exe' /f >/dev/null
+  wine 'C:\tw-open-tray\twtray.exe' >/dev/null 2>&1 &
+  TRAY_PID=$!
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  driver tray-command "$TRAY_TITLE" 40005
+  wait_no_window "$TRAY_TITLE"
+  wait "$TRAY_PID" || true
+  expect_eq "$(wine reg query "$TRAY_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
+    'C:\Program Files\Tidewarden\twtray.exe' "the Run value as it was"
+}

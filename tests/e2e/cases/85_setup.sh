@@ -211,3 +211,31 @@ test_setup_dialog_never_takes_the_service_from_the_current_directory() {
   setup_close_panel
   rm -rf "$alone"
 }
+
+# tw and twsrv in a folder every user may write (Wine reports mode 0777 so):
+# the dialog registers nothing and says where to install instead.
+SETUP_OPEN_DIR=""
+test_setup_dialog_refuses_a_service_file_others_can_change() {
+  setup_case_begin
+  SETUP_OPEN_DIR="$WINEPREFIX/drive_c/tw-open-setup"
+  trap 'setup_case_end; rm -rf "$SETUP_OPEN_DIR"' EXIT
+  rm -rf "$SETUP_OPEN_DIR"
+  mkdir -p "$SETUP_OPEN_DIR"
+  cp "$(tw_exe tw)" "$(tw_exe twsrv)" "$TW_WINDOWS_BUILD/update.dll" "$SETUP_OPEN_DIR/"
+  chmod 0777 "$SETUP_OPEN_DIR"
+  setup_run_tw 'C:\tw-open-setup\tw.exe' -install
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
+  setup_wait_done
+  local lines expected
+  lines=$(setup_lines)
+  echo "$lines"
+  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." \
+    'Tidewarden Service is not registered from "C:\tw-open-setup\twsrv.exe": users other than administrators can change it or its folder.' \
+    "Install Tidewarden in a folder only administrators can change, such as Program Files." \
+    "Installation will not continue.." "Press OK to continue")
+  expect_eq "$lines" "$expected" "the progress lines for a folder everyone may write"
+  expect_eq "$(setup_service_state)" none "the service"
+  driver wait-gone "$SETUP_TRAY" 2000 >/dev/null || fail "the tray monitor was started"
+  setup_press_ok
+  setup_close_panel
+}
