@@ -132,6 +132,11 @@ test_service_console_runs_put_the_cache_limits_back() {
     echo "twsrv $command:"
     echo "$trace"
     grep -q 'NtQuerySystemInformation(00000015,' <<<"$trace" || fail "no cache query in the trace"
+    tr -d '\r' <"$TW_ARTIFACTS/twsrv$command-relay.txt" |
+      awk '/Call ntdll\.NtQuerySystemInformation\(00000015,/ { asked = 1; next }
+           asked && /Ret  ntdll\.NtQuerySystemInformation\(\)/ { if ($0 ~ /retval=00000000 /) read = 1; asked = 0 }
+           END { exit !read }' ||
+      fail "twsrv $command could not read the cache's limits under this Wine: there is nothing to put back"
     expect_eq "$(grep -a -c 'Call ntdll.NtSetSystemInformation(00000015,' <<<"$trace")" 2 \
       "cache limit changes of twsrv $command: the first limits and the change back"
   done
