@@ -81,6 +81,12 @@ stress_settings_cleanup() {
   return 0
 }
 
+# Deletes the settings key; fails unless it is gone.
+stress_delete_settings() {
+  wine reg delete "$TW_SETTINGS_KEY" /f >/dev/null 2>&1 || true
+  ! wine reg query "$TW_SETTINGS_KEY" >/dev/null 2>&1 || fail "the settings key is still there: $(wine reg query "$TW_SETTINGS_KEY")"
+}
+
 # Every setting written with a type of its own, none of them a 4-byte
 # REG_DWORD; in one import, so that the programs meet them all at once.
 stress_foreign_settings() {
@@ -113,6 +119,7 @@ test_stress_settings_key_deleted_and_retyped_while_all_three_run() {
   wine "$(tw_exe twtray)" >/dev/null 2>&1 &
   driver tray-wait-entry "Tidewarden Tray Icon" 1 15000 >/dev/null || fail "twtray did not add its entry"
   wine "$(tw_exe tw)" >/dev/null 2>&1 &
+  local panel=$!
   driver panel-open 20000 >/dev/null || fail "the control panel did not open"
 
   local round out
@@ -138,9 +145,9 @@ test_stress_settings_key_deleted_and_retyped_while_all_three_run() {
 
   # A missing value is made again by the next read: by the running service
   # with the value it holds (the mode the control panel stored last) ...
-  driver close-window "Quenvolt Tidewarden" >/dev/null
-  wait_no_window "Quenvolt Tidewarden"
-  reg_delete_key "$TW_SETTINGS_KEY"
+  driver close-window "Quenvolt Tidewarden" >/dev/null || fail "the control panel did not close"
+  wait "$panel" || true
+  stress_delete_settings
   expect_eq "$(driver service-control 144 | field state)" 4 "running after the reload"
   local name
   for name in MemoryFurlexPlus RamAvailable MaxCacheSize BasedOnRam DataSafe; do
@@ -150,7 +157,7 @@ test_stress_settings_key_deleted_and_retyped_while_all_three_run() {
   # ... and by a service started afresh with the defaults.
   wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
   driver service-wait 1 10000 >/dev/null || fail "the service did not stop"
-  reg_delete_key "$TW_SETTINGS_KEY"
+  stress_delete_settings
   wine net start "Tidewarden Service" >/dev/null 2>&1 || true
   driver service-wait 4 10000 >/dev/null || fail "the service did not start again"
   expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 0 "Settings made by the start"
