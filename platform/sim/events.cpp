@@ -38,6 +38,7 @@ void CloseWakeEvent(Handle event) {
 }
 
 bool WaitForWake(Handle event, std::uint32_t milliseconds) {
+  sim::SimScope scope;
   sim::Events& events = M().events;
   if (events.IsSet(event)) return true;
   const std::uint32_t start = M().nowMs;

@@ -36,6 +36,9 @@ bool ReadFileSecurity(const wchar_t* path, FileSecurity* out) {
   return true;
 }
 
-std::wstring CurrentUserSid() { return sim::TheMachine().files.currentUser; }
+std::wstring CurrentUserSid() {
+  sim::SimScope scope;
+  return sim::TheMachine().files.currentUser;
+}
 
 }  // namespace platform
