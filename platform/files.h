@@ -25,6 +25,7 @@ constexpr std::uint32_t kEntryInheritOnly = 0x08;
 // Well-known security identifiers, as text.
 inline constexpr wchar_t kSidAdministrators[] = L"S-1-5-32-544";
 inline constexpr wchar_t kSidLocalSystem[] = L"S-1-5-18";
+inline constexpr wchar_t kSidPowerUsers[] = L"S-1-5-32-547";
 // NT SERVICE\TrustedInstaller, which owns the system's own files.
 inline constexpr wchar_t kSidTrustedInstaller[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1850242285-2720532835";

@@ -25,8 +25,12 @@ class Trust {
 
   bool Trusted(const std::wstring& sid) const {
     if (sid.empty()) return false;
+    // Power Users may change everything under Program Files on Windows 2000 and
+    // XP, and can make themselves administrators there anyway: refusing them
+    // would refuse the system's own program folder.
     return SameSid(sid, platform::kSidAdministrators) || SameSid(sid, platform::kSidLocalSystem) ||
-           SameSid(sid, platform::kSidTrustedInstaller) || (!m_self.empty() && SameSid(sid, m_self));
+           SameSid(sid, platform::kSidTrustedInstaller) || SameSid(sid, platform::kSidPowerUsers) ||
+           (!m_self.empty() && SameSid(sid, m_self));
   }
 
   ProgramLocation Check(const std::wstring& path) const {

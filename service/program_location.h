@@ -19,8 +19,9 @@ enum class ProgramLocation {
 //   trusted a right that alters or replaces it: write or append data (in a
 //   folder: add files or sub-folders), delete a child, delete, change the access
 //   list, take ownership, or the generic write and all rights.
-// Trusted are Administrators, SYSTEM, TrustedInstaller and, when this process
-// has administrative rights, the user it runs as (an administrator already).
+// Trusted are Administrators, SYSTEM, TrustedInstaller, Power Users (as
+// Windows 2000 and XP set up Program Files) and, when this process has
+// administrative rights, the user it runs as (an administrator already).
 ProgramLocation CheckProgramLocation(const wchar_t* path);
 
 // Why a location is refused, to follow "... from "<path>": ": "users other than

@@ -51,6 +51,9 @@ TEST_F(ProgramLocationTest, OnlyAdministratorsAndTheSystemMayChangeTheFileAndIts
   const Case cases[] = {
       {"as setup leaves Program Files", false, sim::AdministratorsOnly(), ProgramLocation::AdministratorsOnly},
       {"owned by TrustedInstaller", true, trustedInstaller, ProgramLocation::AdministratorsOnly},
+      // Windows XP's Program Files.
+      {"folder: power users modify", true, With({true, kInherited, sim::kModify, L"S-1-5-32-547"}),
+       ProgramLocation::AdministratorsOnly},
       {"SIDs in other letter case", false, OwnedBy(L"s-1-5-32-544"), ProgramLocation::AdministratorsOnly},
       // A folder made at the root of a drive inherits the users' right to change it.
       {"folder: authenticated users modify", true, With({true, kInherited, sim::kModify, sim::kSidAuthenticatedUsers}),
