@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "service/cache_manage.h"
+
 class CMemStatus;
 class CSystemCache;
 
-// The service's tick: four passes of its 201 ms loop.
-constexpr std::uint32_t kRecordTickMs = 4 * 201;
+// The service's tick.
+constexpr std::uint32_t kRecordTickMs = CacheManage::kPassesPerTick * CacheManage::kPassMs;
 // The longest recording asked for in one run: a week.
 constexpr std::uint32_t kRecordMaxSeconds = 7 * 24 * 3600;
 
