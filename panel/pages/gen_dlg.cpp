@@ -4,7 +4,7 @@
 #include "memengine/mutex_probe.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_app.h"
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 #include "panel/skin.h"
 #include "panel/pages/service_link.h"
 #include "panel/pages/status_figures.h"

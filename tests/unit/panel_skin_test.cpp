@@ -11,7 +11,7 @@
 #include "panel/controls/skin_colour.h"
 #include "panel/controls/strip_frame.h"
 #include "panel/layout.h"
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 
 namespace {
 
