@@ -177,7 +177,7 @@ BOOL CPcApp::InitInstance() {
   }
 
   CPcDlg dialog;
-  dialog.StartPage = options.startPage;
+  dialog.StartCommand = options.startCommand;
   dialog.AboutOnly = options.aboutOnly ? 1 : 0;
   g_mainWindow = &dialog;
   dialog.DoModal(nullptr);
