@@ -1,15 +1,14 @@
 // The service setup dialog's work on the simulated service manager: the exact
-// progress lines of each path, what it leaves registered, the Run value, and
-// the waits of the control panel's removal.
+// progress lines of each path, what it leaves registered and the Run value. (The
+// waits of its removal are tested with the service manager's operations.)
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "link/names.h"
 #include "panel/setup_run.h"
 #include "platform/services.h"
-#include "service/service_control.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -26,7 +25,7 @@ class RecordingSteps : public SetupSteps {
   void CloseTrayMonitor() override {
     ++trayCloses;
     if (trayRunning)
-      sim::TheMachine().PutString(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName,
+      sim::TheMachine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName,
                                   L"C:\\Tidewarden\\twtray.exe");
   }
   bool CloseControlPanels() override {
@@ -60,9 +59,9 @@ class SetupRunTest : public SimMachineTest {
     SM().services[L"tidewarden service"] = service;
   }
   void PutRunValue() {
-    Machine().PutString(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName, L"C:\\Tidewarden\\twtray.exe");
+    Machine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName, L"C:\\Tidewarden\\twtray.exe");
   }
-  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName); }
+  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName); }
 
   RecordingSteps Run(SetupMode mode, bool available = true) {
     SetupJob job;
@@ -232,29 +231,6 @@ TEST_F(SetupRunTest, RemoveOfAServiceThatWillNotStopReportsTheError) {
   EXPECT_EQ(steps.lines, (Lines{L"Error Removing Tidewarden Service...", L"Press OK to continue"}));
   ASSERT_NE(Service(), nullptr);
   EXPECT_TRUE(Service()->deletePending) << "deleted by the manager once it stops";
-}
-
-TEST_F(SetupRunTest, RemovalWaitsLongerForAStubbornService) {
-  Register(platform::kServiceRunning);
-  SM().ignoresStop = true;
-  EXPECT_TRUE(RemoveServiceAndWait(kServiceName));
-  // Four refused stops (each a stop and an interrogate), 5121 ms after the
-  // second, 2048 ms after the third.
-  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 0, 0, 5121, 0, 0, 2048, 0, 0}));
-  EXPECT_TRUE(Service()->deletePending);
-  EXPECT_FALSE(RemoveServiceAndWait(kServiceName)) << "already marked for deletion";
-
-  sim::Reset();
-  EXPECT_FALSE(RemoveServiceAndWait(kServiceName)) << "no service";
-  EXPECT_EQ(Machine().serviceManager.managerAccesses.back(), 0x40000001u);
-
-  sim::Reset();
-  Register(platform::kServiceStopped);
-  EXPECT_TRUE(RemoveServiceAndWait(kServiceName));
-  EXPECT_EQ(Service(), nullptr);
-  EXPECT_NE(std::find(SM().serviceAccesses.begin(), SM().serviceAccesses.end(), 0x40010000u),
-            SM().serviceAccesses.end())
-      << "the service opened for deletion";
 }
 
 }  // namespace
