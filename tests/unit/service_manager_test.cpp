@@ -12,31 +12,16 @@
 #include "link/names.h"
 #include "link/service_manager.h"
 #include "platform/services.h"
-#include "sim_fixture.h"
+#include "sim_service_fixture.h"
 
 namespace {
 
 const std::wstring kOwnPath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
 const std::string kServiceRunningMutex = "{9C44A8D5-D671-4146-B3B8-B318CAD83A34}";
 
-class ServiceManagerTest : public SimMachineTest {
+class ServiceManagerTest : public SimServiceTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
-    SimMachineTest::TearDown();
-  }
-  sim::ServiceManager& SM() { return Machine().serviceManager; }
-  sim::SimService* Service() { return SM().Find(kServiceName); }
-
-  // A registered service in the given state.
-  void Register(std::uint32_t state, const std::wstring& binaryPath = kOwnPath) {
-    sim::SimService service;
-    service.name = kServiceName;
-    service.displayName = kServiceDisplayName;
-    service.binaryPath = binaryPath;
-    service.status.currentState = state;
-    SM().services[L"tidewarden service"] = service;
-  }
+  void Register(std::uint32_t state, const std::wstring& binaryPath = kOwnPath) { RegisterService(state, binaryPath); }
 };
 
 TEST_F(ServiceManagerTest, RunningIsAnActiveStateAndOnlyWithoutTheManagerTheMutexDecides) {

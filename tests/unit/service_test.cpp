@@ -14,30 +14,17 @@
 #include "service/console_commands.h"
 #include "service/service_host.h"
 #include "settings/prg_options.h"
-#include "sim_fixture.h"
+#include "sim_service_fixture.h"
 
 namespace {
 
 const std::wstring kOwnPath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
 const std::string kRunningMutex = "{9C44A8D5-D671-4146-B3B8-B318CAD83A34}";
 
-class ServiceTest : public SimMachineTest {
+class ServiceTest : public SimServiceTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
-    SimMachineTest::TearDown();
-  }
-  sim::ServiceManager& SM() { return Machine().serviceManager; }
-  sim::SimService* Service() { return SM().Find(kServiceName); }
-
-  // A registered service in the given state.
   void Register(const std::wstring& binaryPath, std::uint32_t state = platform::kServiceStopped) {
-    sim::SimService service;
-    service.name = kServiceName;
-    service.displayName = kServiceDisplayName;
-    service.binaryPath = binaryPath;
-    service.status.currentState = state;
-    SM().services[L"tidewarden service"] = service;
+    RegisterService(state, binaryPath);
   }
 
   std::wstring Run(std::vector<std::wstring> args) {

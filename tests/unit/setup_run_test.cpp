@@ -9,7 +9,7 @@
 #include "link/names.h"
 #include "panel/setup_run.h"
 #include "platform/services.h"
-#include "sim_fixture.h"
+#include "sim_service_fixture.h"
 
 namespace {
 
@@ -41,23 +41,9 @@ class RecordingSteps : public SetupSteps {
   bool trayRunning = false;
 };
 
-class SetupRunTest : public SimMachineTest {
+class SetupRunTest : public SimServiceTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
-    SimMachineTest::TearDown();
-  }
-  sim::ServiceManager& SM() { return Machine().serviceManager; }
-  sim::SimService* Service() { return SM().Find(kServiceName); }
-
-  void Register(std::uint32_t state, const std::wstring& path = L"\"C:\\Old\\twsrv.exe\"") {
-    sim::SimService service;
-    service.name = kServiceName;
-    service.displayName = kServiceDisplayName;
-    service.binaryPath = path;
-    service.status.currentState = state;
-    SM().services[L"tidewarden service"] = service;
-  }
+  void Register(std::uint32_t state) { RegisterService(state, L"\"C:\\Old\\twsrv.exe\""); }
   void PutRunValue() {
     Machine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName, L"C:\\Tidewarden\\twtray.exe");
   }
