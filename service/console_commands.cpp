@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cwctype>
 
+#include "link/names.h"
+#include "link/program_location.h"
+#include "link/service_manager.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "service/program_location.h"
-#include "service/service_control.h"
 #include "service/trace_recorder.h"
 
 namespace {

@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "panel/panel_globals.h"
 #include "panel/pages/profile_file.h"
-#include "panel/pages/service_link.h"
 #include "panel/pc_app.h"
 #include "panel/skin.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
-#include "service/service_host.h"
 #include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
 #include "tray/tray_window.h"
 
 namespace {

@@ -12,9 +12,11 @@
 #include <cwchar>
 #include <string>
 
+#include "link/names.h"
+
 namespace {
 
-const wchar_t kMainTitle[] = L"Quenvolt Tidewarden";
+const wchar_t* const kMainTitle = kControlPanelTitle;
 
 struct MainSearch {
   HWND window;

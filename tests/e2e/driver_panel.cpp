@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "link/names.h"
 #include "settings/prg_options.h"
 
 namespace {
 
-const wchar_t kMainTitle[] = L"Quenvolt Tidewarden";
+const wchar_t* const kMainTitle = kControlPanelTitle;
 const wchar_t kNoticeTitle[] = L"Tidewarden";
 
 bool IsMainWindow(HWND window) {

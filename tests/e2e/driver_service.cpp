@@ -6,9 +6,10 @@
 #include <cwchar>
 #include <string>
 
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "platform/process.h"
-#include "service/service_control.h"
 
 namespace {
 

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "link/names.h"
+
 namespace {
 
-const wchar_t kMainTitle[] = L"Quenvolt Tidewarden";
+const wchar_t* const kMainTitle = kControlPanelTitle;
 
 struct FoundWindow {
   const wchar_t* title;

@@ -10,7 +10,8 @@
 #include <cwchar>
 #include <string>
 
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
+#include "link/names.h"
 #include "tray/gauge.h"
 #include "tray/gauge_math.h"
 #include "tray/tray_window.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/names.h"
 #include "panel/update_check.h"
 #include "panel/update_endpoint.h"
 #include "panel/update_settings.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Quenvolt Tidewarden";
+const wchar_t* const kCaption = kControlPanelTitle;
 constexpr wchar_t kProgressClass[] = L"Tidewarden.Update.Progress";
 
 int Usage() {
