@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/rights.h"
 #include "memengine/mem_status.h"
+#include "settings/policy.h"
 #include "settings/registry.h"
 
 const wchar_t kSettingsKeyPath[] = L"SOFTWARE\\Quenvolt\\Tidewarden";
@@ -124,6 +125,8 @@ std::uint32_t CPrgOptions::Read(const ValueRule& rule, std::uint32_t& field) {
   else
     key.WriteDword(rule.name, field);
   key.Close();
+  // A policy wins over what is stored; the missing value is still created above.
+  PolicyDwordForSetting(rule.name, &field);
   field = rule.readClamp(field);
   return field;
 }
@@ -131,6 +134,9 @@ std::uint32_t CPrgOptions::Read(const ValueRule& rule, std::uint32_t& field) {
 std::uint32_t CPrgOptions::Write(const ValueRule& rule, std::uint32_t& field, std::uint32_t value,
                                  bool checkCanWrite) {
   if (checkCanWrite && !m_canWrite) return field;
+  // A setting pinned by a policy keeps the user's stored value for the day the
+  // policy goes; the field takes the policy's, which every getter reads.
+  if (PolicyDwordForSetting(rule.name, &field)) return field = rule.readClamp(field);
   CRegistry key(rule.hive, AccessFor(rule));
   key.Open(rule.hive, kSettingsKeyPath);
   field = rule.storeRule(value);
