@@ -103,9 +103,12 @@ void CSetupDlg::FindServiceFile() {
   dialog.lpstrDefExt = L"exe";
   dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return;
-  m_job.serviceFileAvailable = true;
+  // Only a copy that was made is registered: a failed copy leaves the service
+  // file unavailable, never an empty path or the chosen file where it lies.
   const std::wstring copy = directory + L"TWSrv.exe";
-  if (CopyFileW(chosen, copy.c_str(), FALSE)) m_job.serviceFilePath = copy;
+  if (!CopyFileW(chosen, copy.c_str(), FALSE)) return;
+  m_job.serviceFileAvailable = true;
+  m_job.serviceFilePath = copy;
 }
 
 BOOL CSetupDlg::OnInitDialog() {

@@ -2,6 +2,7 @@
 
 #include "platform/services.h"
 #include "platform/sync.h"
+#include "service/program_location.h"
 #include "service/service_control.h"
 #include "settings/registry.h"
 
@@ -41,6 +42,16 @@ void InstallSteps(const SetupJob& job, SetupSteps& steps) {
     steps.StartTrayMonitor();
     steps.AddLine(L"Starting Tidewarden Tray Icon...");
   }
+}
+
+// The service runs its file with the system's rights at every start: it is
+// registered only from where no user but an administrator can replace it.
+bool MayRegister(const std::wstring& path, SetupSteps& steps) {
+  const ProgramLocation location = CheckProgramLocation(path.c_str());
+  if (location == ProgramLocation::AdministratorsOnly) return true;
+  steps.AddLine(L"Tidewarden Service is not registered from \"" + path + L"\": " + LocationProblem(location) + L".");
+  steps.AddLine(std::wstring(kSafeFolderAdvice) + L".");
+  return false;
 }
 
 void DeleteRunValue() {
@@ -96,11 +107,14 @@ bool RemoveServiceAndWait(const wchar_t* name) {
 void RunSetupSteps(const SetupJob& job, SetupSteps& steps) {
   if (job.mode == SetupMode::Remove) {
     RemoveSteps(job, steps);
-  } else if (job.serviceFileAvailable) {
-    InstallSteps(job, steps);
-  } else {
+  } else if (!job.serviceFileAvailable || job.serviceFilePath.empty()) {
+    // Also a chosen file that could not be copied: nothing is registered.
     steps.AddLine(L"Tidewarden Service file \"twsrv.exe\" not found in current path.");
     steps.AddLine(L"Installation will not continue..");
+  } else if (!MayRegister(job.serviceFilePath, steps)) {
+    steps.AddLine(L"Installation will not continue..");
+  } else {
+    InstallSteps(job, steps);
   }
   steps.AddLine(L"Press OK to continue");
 }

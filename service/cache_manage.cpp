@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/guard.h"
-#include "platform/sync.h"
 #include "service/flush_drives.h"
 #include "settings/prg_options.h"
 
@@ -82,16 +81,26 @@ CacheManage::CacheManage(CPrgOptions& options, CSystemCache& cache, CSqueezeRam&
   RamShare81 = RamShare(Memory.TotalKB, 81);
 }
 
-void CacheManage::ServiceLoop() {
+void CacheManage::ServiceLoop(void (*stopping)()) {
   std::uint32_t pass = 5;
-  do {
+  while (RunFlag.load(std::memory_order_relaxed)) {
     if (++pass > 3) {
       Tick();
       pass = 0;
     }
-    platform::Sleep(kPassMs);
-  } while (RunFlag.load(std::memory_order_relaxed));
+    if (!WaitUnlessStopping(kPassMs)) break;
+  }
+  if (stopping) stopping();
   RestoreLimits();
+}
+
+void CacheManage::RequestStop() {
+  RunFlag.store(0, std::memory_order_relaxed);
+  m_stopRequested.Set();
+}
+
+bool CacheManage::WaitUnlessStopping(std::uint32_t ms) {
+  return !m_stopRequested.Wait(ms) && RunFlag.load(std::memory_order_relaxed);
 }
 
 bool CacheManage::RestoreLimits() {
@@ -114,7 +123,9 @@ void CacheManage::Tick() {
     if (fire) {
       AutoOptCount = 0;
       AutoOptimize();
-      platform::Sleep(kAutoOptimizePauseMs);
+      // The squeeze gets the machine to itself for a while; a stop ends the
+      // pause, and the tick with it.
+      if (!WaitUnlessStopping(kAutoOptimizePauseMs)) return;
     }
   }
 

@@ -9,6 +9,7 @@
 #include "memengine/mem_status.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
+#include "platform/events.h"
 
 class CPrgOptions;
 
@@ -23,9 +24,10 @@ class CacheManage {
   CacheManage& operator=(const CacheManage&) = delete;
 
   // Passes of 201 ms, a tick every fourth, until RunFlag is cleared. On the way
-  // out the cache limits found at start-up are put back, so that a stopped
-  // service does not leave the cache pinned to its last limits.
-  void ServiceLoop();
+  // out it calls stopping (when given: the service reports its progress there)
+  // and puts back the cache limits found at start-up, so that a stopped service
+  // does not leave the cache pinned to its last limits.
+  void ServiceLoop(void (*stopping)() = nullptr);
   void Tick();
   void AutoOptimize();
   void TuneCustom();
@@ -37,6 +39,13 @@ class CacheManage {
   void ReloadSettings();
   // Puts back the limits found before the first change; false when there were none.
   bool RestoreLimits();
+
+  // Ends the loop soon, from any thread: clears RunFlag and cuts short the wait
+  // the service thread is in (a pass, the pause after an auto-optimisation), so
+  // that a stop or shutdown never waits them out.
+  void RequestStop();
+  // Waits up to ms unless a stop is requested first; false when stopping.
+  bool WaitUnlessStopping(std::uint32_t ms);
 
   // The RAM-size-dependent ceiling of the cache (KB).
   static std::uint32_t ComputeCacheTarget(std::uint32_t totalKB, std::uint32_t totalMB, bool serverMachine);
@@ -101,4 +110,5 @@ class CacheManage {
   CPrgOptions& m_options;
   CSystemCache& m_cache;
   CSqueezeRam& m_squeeze;
+  platform::WakeEvent m_stopRequested;
 };

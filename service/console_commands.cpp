@@ -5,6 +5,7 @@
 
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "service/program_location.h"
 #include "service/service_control.h"
 
 namespace {
@@ -102,6 +103,24 @@ void Start(const wchar_t* ownPath) {
     Print(L"Error in getting Service status.\nService may not be installed properly...\n");
 }
 
+// The service is registered from this program only when its full path is
+// known and only administrators can change the file and its folder: the
+// service runs it with the system's rights at every start.
+bool MayRegister(const wchar_t* ownPath) {
+  if (!*ownPath) {
+    Print(L"Error in getting Service status.\nService may not be installed properly...\n");
+    return false;
+  }
+  const ProgramLocation location = CheckProgramLocation(ownPath);
+  if (location == ProgramLocation::AdministratorsOnly) return true;
+  PrintWithName(L"The service is not registered from \"", ownPath, L"\": ");
+  Print(LocationProblem(location));
+  Print(L".\n");
+  Print(kSafeFolderAdvice);
+  Print(L".\n");
+  return false;
+}
+
 void Stop() {
   StopAndCheck(kServiceName);
   platform::Sleep(1024);
@@ -137,6 +156,7 @@ void Info() {
 }  // namespace
 
 void RunConsoleCommands(int argc, const wchar_t* const* args) {
+  // Empty when the path does not fit: nothing is registered then.
   wchar_t ownPath[kPathChars] = L"";
   platform::ModulePath(ownPath, kPathChars);
   for (int i = 1; i < argc; ++i) {
@@ -144,11 +164,11 @@ void RunConsoleCommands(int argc, const wchar_t* const* args) {
     if (arg[0] != L'-' && arg[0] != L'/') continue;
     const wchar_t* command = arg + 1;
     if (EqualsIgnoringCase(command, L"install")) {
-      Reinstall(ownPath);
+      if (MayRegister(ownPath)) Reinstall(ownPath);
     } else if (EqualsIgnoringCase(command, L"remove")) {
       Remove();
     } else if (EqualsIgnoringCase(command, L"start")) {
-      Start(ownPath);
+      if (MayRegister(ownPath)) Start(ownPath);
     } else if (EqualsIgnoringCase(command, L"info")) {
       Info();
     } else if (EqualsIgnoringCase(command, L"stop")) {

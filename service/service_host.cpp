@@ -1,5 +1,7 @@
 #include "service/service_host.h"
 
+#include <atomic>
+
 #include "memengine/mutex_probe.h"
 #include "platform/handles.h"
 #include "platform/process.h"
@@ -14,11 +16,49 @@ constexpr std::uint32_t kErrorInvalidData = 13;
 constexpr std::uint32_t kErrorServiceAlreadyRunning = 1056;
 constexpr std::uint32_t kErrorFailedServiceControllerConnect = 1063;
 
+constexpr std::uint32_t kStartHintMs = 8192;
+constexpr std::uint32_t kStartWaitMs = 1024;
+constexpr std::uint32_t kRunningHintMs = 1024;
+// A stop: the handler's report covers the rest of the tick in progress and the
+// limits put back; the service thread's report, once the loop has ended, the
+// limits alone.
+constexpr std::uint32_t kStopHintMs = 2048;
+constexpr std::uint32_t kWindingDownHintMs = 1024;
+constexpr std::uint32_t kStoppedHintMs = 2048;
+
 CacheManage* g_manager = nullptr;
 platform::ServiceStatus g_status;
 platform::ScHandle g_statusHandle = 0;
 
+// The status record is written by the control handler's thread and by the
+// service thread: one at a time, and each report sent whole.
+std::atomic_flag g_statusBusy = ATOMIC_FLAG_INIT;
+
+class StatusLock {
+ public:
+  StatusLock() {
+    while (g_statusBusy.test_and_set(std::memory_order_acquire)) platform::Sleep(0);
+  }
+  ~StatusLock() { g_statusBusy.clear(std::memory_order_release); }
+  StatusLock(const StatusLock&) = delete;
+  StatusLock& operator=(const StatusLock&) = delete;
+};
+
 void Report() { platform::ReportServiceStatus(g_statusHandle, g_status); }
+
+bool Stopping() {
+  return g_status.currentState == platform::kServiceStopPending || g_status.currentState == platform::kServiceStopped;
+}
+
+// The service thread, once the loop has ended and before the limits go back:
+// the next step of the stop.
+void ReportWindingDown() {
+  StatusLock lock;
+  g_status.currentState = platform::kServiceStopPending;
+  ++g_status.checkPoint;
+  g_status.waitHint = kWindingDownHintMs;
+  Report();
+}
 
 }  // namespace
 
@@ -27,51 +67,72 @@ void UseCacheManager(CacheManage* manager) { g_manager = manager; }
 const platform::ServiceStatus& CurrentServiceStatus() { return g_status; }
 
 void ServiceEntry() {
-  g_status = platform::ServiceStatus{};
-  g_status.serviceType = platform::kServiceWin32OwnProcess;
-  g_status.controlsAccepted = 5;  // stop and shutdown
-  g_status.waitHint = 8192;
+  {
+    StatusLock lock;
+    g_status = platform::ServiceStatus{};
+    g_status.serviceType = platform::kServiceWin32OwnProcess;
+    g_status.controlsAccepted = 5;  // stop and shutdown
+    g_status.waitHint = kStartHintMs;
+  }
   g_statusHandle = platform::RegisterControlHandler(kServiceName, ServiceControlHandler);
+  {
+    StatusLock lock;
+    g_status.currentState = platform::kServiceStartPending;
+    g_status.waitHint = kStartHintMs;
+    Report();
+  }
 
-  g_status.currentState = platform::kServiceStartPending;
-  g_status.waitHint = 8192;
-  Report();
-  platform::Sleep(1024);
-  g_status.currentState = platform::kServiceRunning;
-  g_status.waitHint = 1024;
-  Report();
+  g_manager->WaitUnlessStopping(kStartWaitMs);
+  {
+    StatusLock lock;
+    if (g_status.currentState == platform::kServiceStartPending) {  // no stop came in the meantime
+      g_status.currentState = platform::kServiceRunning;
+      g_status.waitHint = kRunningHintMs;
+      Report();
+    }
+  }
 
-  g_manager->ServiceLoop();
+  // Stopped before it ran: no pass, but the first limits still go back.
+  g_manager->ServiceLoop(ReportWindingDown);
 
-  g_status.waitHint = 2048;
+  StatusLock lock;
+  g_status.waitHint = kStoppedHintMs;
+  g_status.checkPoint = 0;
   g_status.currentState = platform::kServiceStopped;
   Report();
 }
 
 void ServiceControlHandler(std::uint32_t control) {
+  if (control == kControlReload) {
+    // Not while stopping: the loop that would use the settings is ending.
+    bool stopping;
+    {
+      StatusLock lock;
+      stopping = Stopping();
+    }
+    if (!stopping) {
+      platform::Sleep(0);
+      g_manager->ReloadSettings();
+    }
+  }
+
+  StatusLock lock;
   switch (control) {
     case platform::kControlStop:
     case platform::kControlShutdown:
-      g_status.waitHint = 2048;
-      g_status.currentState = platform::kServiceStopPending;
-      g_manager->RunFlag = 0;
-      break;
-    case kControlStatus:
-      if (g_manager->RunFlag) {
-        g_status.waitHint = 0;
-        g_status.currentState = platform::kServiceRunning;
-      } else {
-        g_status.waitHint = 2048;
+      if (!Stopping()) {
         g_status.currentState = platform::kServiceStopPending;
+        g_status.checkPoint = 1;
+        g_status.waitHint = kStopHintMs;
+        g_manager->RequestStop();
       }
       break;
-    case kControlReload:
-      platform::Sleep(0);
-      g_manager->ReloadSettings();
-      g_status.currentState = platform::kServiceRunning;
+    case kControlStatus:
+      if (g_status.currentState == platform::kServiceRunning) g_status.waitHint = 0;
       break;
     default:
-      g_status.currentState = platform::kServiceRunning;
+      // The reload control, interrogate and anything else: the state as it is
+      // (starting, running or stopping), never a running service that is not.
       break;
   }
   Report();
@@ -82,8 +143,13 @@ int ServiceProcessMain(int argc, const wchar_t* const* args, CacheManage& manage
   std::uint32_t error = 0;
   platform::Handle running = platform::CreateNamedMutexA(kServiceRunningMutexName, true, &error);
   if (argc > 1) {
+    // A console run leaves the machine as it found it: the first limits that
+    // start-up set go back before any command runs, so that a service these
+    // commands start finds the cache as it was.
+    manager.RestoreLimits();
     RunConsoleCommands(argc, args);
   } else if (!platform::RunServiceDispatcher(kServiceName, ServiceEntry, &error)) {
+    manager.RestoreLimits();
     switch (error) {
       case kErrorInvalidData:
         platform::ConsoleWrite(L"\nInvalid Data : Unable to connect with Service Controller.\n");

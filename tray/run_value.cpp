@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "platform/registry.h"
+#include "service/program_location.h"
 
 const wchar_t kRunKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValueName[] = L"Tidewarden";
@@ -28,7 +29,8 @@ void WriteRunValue(const wchar_t* modulePath) {
     return;
   // A module path has at most 260 characters; two quotes and the terminator more.
   wchar_t text[264];
-  if (modulePath && RunValueText(modulePath, text, sizeof text / sizeof text[0])) {
+  if (modulePath && RunValueText(modulePath, text, sizeof text / sizeof text[0]) &&
+      CheckProgramLocation(modulePath) == ProgramLocation::AdministratorsOnly) {
     const std::uint32_t bytes = static_cast<std::uint32_t>((std::wcslen(text) + 1) * sizeof(wchar_t));
     platform::SetRegValue(key, kRunValueName, platform::kRegSz, text, bytes);
   }

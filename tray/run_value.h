@@ -17,5 +17,7 @@ bool RunValueText(const wchar_t* modulePath, wchar_t* out, std::size_t capacity)
 
 // Opens the Run key (creating it when it cannot be opened) and, when modulePath
 // is not null, writes the value as REG_SZ. Failures are silent: without the
-// rights to the key nothing changes.
+// rights to the key nothing changes. The value starts the monitor in every
+// user's session: a program that users other than administrators can change
+// (the file or its folder) is never written there.
 void WriteRunValue(const wchar_t* modulePath);

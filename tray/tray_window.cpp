@@ -59,11 +59,14 @@ void CTrayWindow::Run() {
   SetTimer(m_window, kTimerId, kTimerMs, nullptr);
   SetWindowTextW(m_window, kTrayWindowTitle);
 
+  AllowTaskbarCreated();
+
   RefreshMenuState();
-  if (AddEntry()) {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  }
+  // A shell that is not ready yet (early at logon) refuses the entry: the timer
+  // asks again, and so does the shell's "TaskbarCreated" once it is up.
+  AddEntry();
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
 
   DestroyWindow(m_window);
   m_window = nullptr;
@@ -148,7 +151,12 @@ void CTrayWindow::OnCommand(UINT id) {
 }
 
 void CTrayWindow::OnTimer() {
-  UpdateIcon();
+  if (m_entryAdded) {
+    UpdateIcon();
+  } else if (++m_addRetryTicks >= kTicksPerAddRetry) {
+    m_addRetryTicks = 0;
+    AddEntry();
+  }
   if (++m_ticks >= kTicksPerMenuRefresh) {
     m_ticks = 0;
     RefreshMenuState();
@@ -179,20 +187,48 @@ bool CTrayWindow::AddEntry() {
   m_notifyData.uCallbackMessage = m_notifyMessage;
   m_notifyData.hIcon = m_gauge.CurrentIcon();
   wcsncpy(m_notifyData.szTip, kTrayWindowTitle, sizeof m_notifyData.szTip / sizeof(wchar_t) - 1);
-  m_iconShown = Shell_NotifyIconW(NIM_ADD, &m_notifyData) != FALSE;
+  // A shell that kept the entry (told "TaskbarCreated" without a restart)
+  // refuses to add it twice, but takes the icon.
+  m_entryAdded = Shell_NotifyIconW(NIM_ADD, &m_notifyData) != FALSE ||
+                 Shell_NotifyIconW(NIM_MODIFY, &m_notifyData) != FALSE;
   m_shownRedraws = m_gauge.Redraws();
-  return m_iconShown;
+  m_addRetryTicks = 0;
+  return m_entryAdded;
 }
 
-void CTrayWindow::RemoveEntry() { Shell_NotifyIconW(NIM_DELETE, &m_notifyData); }
+void CTrayWindow::AllowTaskbarCreated() {
+  if (!m_taskbarMessage) return;
+  // Looked up, not imported: Windows 7 filters per window, Vista per process,
+  // and earlier systems do not filter at all.
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32) return;
+  constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW, and MSGFLT_ADD of the older call
+  using FilterWindow = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  using FilterProcess = BOOL(WINAPI*)(UINT, DWORD);
+  if (auto filterWindow = reinterpret_cast<FilterWindow>(
+          reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")))) {
+    filterWindow(m_window, m_taskbarMessage, kAllow, nullptr);
+  } else if (auto filterProcess = reinterpret_cast<FilterProcess>(
+                 reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter")))) {
+    filterProcess(m_taskbarMessage, kAllow);
+  }
+}
+
+void CTrayWindow::RemoveEntry() {
+  if (m_entryAdded) Shell_NotifyIconW(NIM_DELETE, &m_notifyData);
+  m_entryAdded = false;
+}
 
 void CTrayWindow::UpdateIcon() {
+  if (!m_entryAdded) return;
   HICON icon = m_gauge.CurrentIcon();
   // Unchanged picture: the shell already shows it.
-  if (m_iconShown && icon == m_notifyData.hIcon && m_gauge.Redraws() == m_shownRedraws) return;
+  if (icon == m_notifyData.hIcon && m_gauge.Redraws() == m_shownRedraws) return;
   m_notifyData.hIcon = icon;
-  m_iconShown = Shell_NotifyIconW(NIM_MODIFY, &m_notifyData) != FALSE;
   m_shownRedraws = m_gauge.Redraws();
+  // A shell that lost the entry (it restarted and the news did not reach this
+  // window) refuses the change: the timer adds the entry again.
+  m_entryAdded = Shell_NotifyIconW(NIM_MODIFY, &m_notifyData) != FALSE;
 }
 
 void CTrayWindow::RefreshMenuState() {

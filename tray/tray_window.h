@@ -26,6 +26,9 @@ class CTrayWindow {
   static constexpr UINT kTimerId = 1;
   static constexpr UINT kTimerMs = 512;
   static constexpr int kTicksPerMenuRefresh = 12;
+  // While the shell has no entry of the monitor (not ready yet at logon, or
+  // restarted without telling the monitor), it is added again every fourth tick.
+  static constexpr int kTicksPerAddRetry = 4;
 
   CTrayWindow(HINSTANCE instance, CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze, UINT notifyMessage,
               UINT taskbarMessage, bool administrator);
@@ -34,6 +37,7 @@ class CTrayWindow {
 
   // Returns at once when a monitor already runs on this desktop; otherwise makes
   // the window and the entry and runs the message loop until a close request.
+  // A shell that refuses the entry at first is asked again until it takes it.
   void Run();
 
  private:
@@ -43,7 +47,12 @@ class CTrayWindow {
   void OnTimer();
   void OnTrayNotify(LPARAM mouseMessage);
 
+  // Adds the entry (or, when the shell still has it, shows the current icon in
+  // it); true when the shell holds it now.
   bool AddEntry();
+  // Lets the shell's "TaskbarCreated" reach this window when the monitor runs
+  // with more rights than the shell.
+  void AllowTaskbarCreated();
   void RemoveEntry();
   void UpdateIcon();
   void RefreshMenuState();
@@ -68,11 +77,12 @@ class CTrayWindow {
   NOTIFYICONDATAW m_notifyData{};
   bool m_enabled = true;
   int m_ticks = 0;
+  bool m_entryAdded = false;
+  int m_addRetryTicks = 0;
   HICON m_baseIcon = nullptr;
   HICON m_busyIcon = nullptr;
   // What the shell shows: the icon last handed over and the gauge's redraw count
   // then; the shell is told again only when either changed.
-  bool m_iconShown = false;
   std::uint32_t m_shownRedraws = 0;
   CMemStatus m_boostStatus;
 };

@@ -16,6 +16,8 @@
 #include "platform/native.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "platform/sim/events.h"
+#include "platform/sim/files.h"
 
 namespace sim {
 
@@ -119,6 +121,8 @@ struct ServiceManager {
   std::uint32_t dispatcherError = 0;
   platform::ControlHandlerFn handler = nullptr;
   std::vector<platform::ServiceStatus> reported;
+  // Called with every status the service reports, as it reports it.
+  std::function<void(const platform::ServiceStatus&)> onReport;
 
   SimService* Find(const std::wstring& name);
 };
@@ -142,6 +146,8 @@ struct Machine {
   bool versionRefused = false;      // ... and the 276-byte one
   Memory memory;
   Volumes volumes;
+  Files files;
+  Events events;
   ServiceManager serviceManager;
   std::wstring modulePath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
   std::wstring console;  // what the program wrote to standard output

@@ -196,6 +196,7 @@ ScHandle RegisterControlHandler(const wchar_t*, ControlHandlerFn handler) {
 bool ReportServiceStatus(ScHandle, const ServiceStatus& status) {
   sim::SimScope scope;
   SM().reported.push_back(status);
+  if (SM().onReport) SM().onReport(status);
   return true;
 }
 

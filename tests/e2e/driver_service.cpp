@@ -96,6 +96,50 @@ int Cycles(int times) {
   return 0;
 }
 
+// Starts the service, waits until it runs, lets `delay` pass (the first tick
+// pauses 8 s after its auto-optimisation with the settings' defaults) and
+// times a stop from the control to the stopped state.
+int StartThenStop(DWORD delay) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kServiceName, SERVICE_ALL_ACCESS) : nullptr;
+  if (!service || !StartServiceW(service, 0, nullptr)) {
+    std::printf("start_error %lu\n", GetLastError());
+    if (service) CloseServiceHandle(service);
+    if (manager) CloseServiceHandle(manager);
+    return 1;
+  }
+  DWORD start = GetTickCount();
+  while (State(service) != SERVICE_RUNNING && GetTickCount() - start < 10000) Sleep(5);
+  std::printf("running_after_ms %lu\n", GetTickCount() - start);
+  Sleep(delay);
+  SERVICE_STATUS status{};
+  start = GetTickCount();
+  const BOOL ok = ControlService(service, SERVICE_CONTROL_STOP, &status);
+  const DWORD error = ok ? 0 : GetLastError();
+  // What the control handler reported.
+  std::printf("report %lu %lu %lu %lu\n", GetTickCount() - start, status.dwCurrentState, status.dwCheckPoint,
+              status.dwWaitHint);
+  // Every report on the way, with its check point and wait hint.
+  DWORD lastState = status.dwCurrentState, lastCheckPoint = status.dwCheckPoint;
+  for (;;) {
+    SERVICE_STATUS now{};
+    if (!QueryServiceStatus(service, &now)) break;
+    if (now.dwCurrentState != lastState || now.dwCheckPoint != lastCheckPoint) {
+      std::printf("report %lu %lu %lu %lu\n", GetTickCount() - start, now.dwCurrentState, now.dwCheckPoint,
+                  now.dwWaitHint);
+      lastState = now.dwCurrentState;
+      lastCheckPoint = now.dwCheckPoint;
+    }
+    if (now.dwCurrentState == SERVICE_STOPPED || GetTickCount() - start > 20000) break;
+    Sleep(1);
+  }
+  std::printf("ok %d\nerror %lu\nstate %lu\nstopped_after_ms %lu\n", ok ? 1 : 0, error, State(service),
+              GetTickCount() - start);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return 0;
+}
+
 }  // namespace
 
 // Returns the command's exit code, or -1 when the command is not one of these.
@@ -127,6 +171,8 @@ int RunServiceCommand(int argc, wchar_t** argv) {
   }
   if (command == L"service-control-repeat" && argc == 4)
     return Repeat(std::wcstoul(argv[2], nullptr, 10), static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+  if (command == L"service-start-then-stop" && argc == 3)
+    return StartThenStop(std::wcstoul(argv[2], nullptr, 10));
   if (command == L"service-cycles" && argc == 3) return Cycles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
   if (command == L"library-search" && argc == 4) return LibrarySearch(argv[2], argv[3]);
   if (command == L"service-mutex") {

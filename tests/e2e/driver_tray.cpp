@@ -34,7 +34,8 @@ bool EntryExists(HWND window) {
 
 int Entry(const wchar_t* title) {
   HWND window = FindWindowW(nullptr, title);
-  std::printf("window %d\nentry %d\n", window ? 1 : 0, window && EntryExists(window) ? 1 : 0);
+  std::printf("window %d\nentry %d\nhandle %llx\n", window ? 1 : 0, window && EntryExists(window) ? 1 : 0,
+              static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
   return 0;
 }
 
@@ -112,6 +113,40 @@ int Forget(const wchar_t* title) {
 int TaskbarCreated() {
   UINT message = RegisterWindowMessageW(kTaskbarCreatedMessage);
   return PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
+}
+
+// The number "TaskbarCreated" is registered as, the same in every process.
+int TaskbarMessage() {
+  std::printf("message %u\n", RegisterWindowMessageW(kTaskbarCreatedMessage));
+  return 0;
+}
+
+// A shell that is not ready yet: a window of the shell tray's class, in front of
+// the real one, that refuses every notification-area request for a while.
+LRESULT CALLBACK RefusingShellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) return FALSE;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RefusingShell(DWORD milliseconds) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = RefusingShellProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"Shell_TrayWnd";
+  if (!RegisterClassW(&windowClass)) return 1;
+  HWND shell = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                               nullptr, windowClass.hInstance, nullptr);
+  if (!shell) return 1;
+  std::printf("in_front %d\n", FindWindowW(L"Shell_TrayWnd", nullptr) == shell ? 1 : 0);
+  std::fflush(stdout);
+  const DWORD start = GetTickCount();
+  for (DWORD now = start; now - start < milliseconds; now = GetTickCount()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - (now - start), QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  DestroyWindow(shell);
+  return 0;
 }
 
 // The open pop-up menu (its window class is "#32768"): where it is on the screen.
@@ -477,6 +512,8 @@ int RunTrayCommand(int argc, wchar_t** argv) {
   if (command == L"tray-notify" && argc == 4) return Notify(title, std::wcstoul(argv[3], nullptr, 0));
   if (command == L"tray-forget" && argc == 3) return Forget(title);
   if (command == L"taskbar-created") return TaskbarCreated();
+  if (command == L"taskbar-message") return TaskbarMessage();
+  if (command == L"refusing-shell" && argc == 3) return RefusingShell(std::wcstoul(argv[2], nullptr, 10));
   if (command == L"menu-window") return MenuWindow(argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 5000);
   if (command == L"menu-close" && argc == 3) return CloseMenu(title);
   if (command == L"tray-mutex" && argc == 3) return Mutex(argv[2]);

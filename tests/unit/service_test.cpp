@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,17 +237,91 @@ TEST_F(ServiceTest, SeveralCommandsRunInOrder) {
   EXPECT_LT(started, info);
 }
 
+TEST_F(ServiceTest, NothingIsRegisteredWhenTheOwnPathDoesNotFit) {
+  for (const wchar_t* command : {L"-install", L"-start"}) {
+    SCOPED_TRACE(std::string(command, command + std::wcslen(command)));
+    sim::Reset();
+    Machine().modulePath = L"C:\\" + std::wstring(280, L'd') + L"\\twsrv.exe";
+    Register(L"\"D:\\old\\twsrv.exe\"", platform::kServiceRunning);
+    EXPECT_EQ(Run({command}), L"Error in getting Service status.\nService may not be installed properly...\n");
+    ASSERT_NE(Service(), nullptr);
+    EXPECT_EQ(Service()->binaryPath, L"\"D:\\old\\twsrv.exe\"") << "the old registration untouched";
+    EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
+    EXPECT_TRUE(SM().controls.empty()) << "nothing stopped, nothing started";
+  }
+}
+
+// The service runs its file with the system's rights: a file or folder that
+// other users can change is never registered, by either command.
+TEST_F(ServiceTest, NothingIsRegisteredFromWhereOtherUsersCanChangeTheProgram) {
+  const std::wstring ownFolder = L"C:\\Program Files\\Tidewarden";
+  platform::FileSecurity usersModify = sim::AdministratorsOnly();
+  usersModify.entries.push_back({true, 0x13, sim::kModify, sim::kSidAuthenticatedUsers});
+  struct Case {
+    const char* what;
+    bool unreadable;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {"folder users can change", false, L"users other than administrators can change it or its folder"},
+      {"folder whose permissions cannot be read", true, L"who can change it or its folder cannot be read"},
+  };
+  for (const Case& c : cases) {
+    for (const wchar_t* command : {L"-install", L"/START"}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(std::string(command, command + std::wcslen(command)));
+      sim::Reset();
+      if (c.unreadable)
+        Machine().files.Unreadable(ownFolder);
+      else
+        Machine().files.Put(ownFolder, usersModify);
+      Register(L"\"D:\\old\\twsrv.exe\"");
+      EXPECT_EQ(Run({command}), L"The service is not registered from \"" + kOwnPath + L"\": " + c.reason +
+                                    L".\nInstall Tidewarden in a folder only administrators can change, such as "
+                                    L"Program Files.\n");
+      ASSERT_NE(Service(), nullptr);
+      EXPECT_EQ(Service()->binaryPath, L"\"D:\\old\\twsrv.exe\"");
+      EXPECT_EQ(Service()->status.currentState, platform::kServiceStopped) << "not started either";
+      EXPECT_EQ(Machine().files.read, std::vector<std::wstring>({kOwnPath, ownFolder}));
+    }
+  }
+  // Other commands do not register anything and need no check.
+  sim::Reset();
+  Machine().files.Put(ownFolder, usersModify);
+  EXPECT_NE(Run({L"-info"}).find(L"Tidewarden Service is not Installed."), std::wstring::npos);
+  EXPECT_TRUE(Machine().files.read.empty());
+}
+
 // The process: the mutex, the dispatcher, the service entry and the handler.
 class ServiceHostTest : public ServiceTest {
  protected:
+  // The cache's limits before the process starts (pages of 4 KB).
+  static constexpr std::uint32_t kMinimumPages = 100;
+  static constexpr std::uint32_t kMaximumPages = 32768;
+
   void SetUp() override {
     ServiceTest::SetUp();
+    Boot();
+  }
+
+  // A fresh machine (as `prepare` leaves it) and process start-up, which
+  // already sets first limits.
+  void Boot(const std::function<void()>& prepare = {}) {
+    sim::Reset();
     Machine().SetPhysicalMemory(1ull << 30);
     Machine().memory.recordOnly = true;
+    Machine().cache.minimumPages = kMinimumPages;
+    Machine().cache.maximumPages = kMaximumPages;
+    if (prepare) prepare();
+    manager.reset();
+    cache = std::make_unique<CSystemCache>();
+    squeeze = std::make_unique<CSqueezeRam>(CSqueezeRam::kServiceStride);
     options = std::make_unique<CPrgOptions>(CPrgOptions::Flavour::Service);
-    manager = std::make_unique<CacheManage>(*options, cache, squeeze);
+    manager = std::make_unique<CacheManage>(*options, *cache, *squeeze);
     UseCacheManager(manager.get());
+    start = Machine().nowMs;
   }
+
   int Main(std::vector<std::wstring> args) {
     args.insert(args.begin(), L"twsrv");
     std::vector<const wchar_t*> argv;
@@ -253,10 +329,36 @@ class ServiceHostTest : public ServiceTest {
     return ServiceProcessMain(static_cast<int>(argv.size()), argv.data(), *manager);
   }
 
-  CSystemCache cache;
-  CSqueezeRam squeeze{CSqueezeRam::kServiceStride};
+  bool LimitsAsFound() const {
+    return sim::TheMachine().cache.minimumPages == kMinimumPages && sim::TheMachine().cache.maximumPages == kMaximumPages;
+  }
+
+  // A control that reaches the handler `afterMs` after the process started.
+  void ControlAt(std::uint32_t afterMs, std::uint32_t control) {
+    Machine().events.At(start + afterMs, [this, control] { SM().handler(control); });
+  }
+
+  // Each status the service reported, with when and whether the cache had its
+  // limits of before the start back by then.
+  struct Reported {
+    std::uint32_t state, checkPoint, waitHint;
+    std::uint32_t afterMs;
+    bool limitsBack;
+  };
+  void RecordReports() {
+    reports.clear();
+    Machine().serviceManager.onReport = [this](const platform::ServiceStatus& status) {
+      reports.push_back({status.currentState, status.checkPoint, status.waitHint, Machine().nowMs - start,
+                         LimitsAsFound()});
+    };
+  }
+
+  std::unique_ptr<CSystemCache> cache;
+  std::unique_ptr<CSqueezeRam> squeeze;
   std::unique_ptr<CPrgOptions> options;
   std::unique_ptr<CacheManage> manager;
+  std::uint32_t start = 0;
+  std::vector<Reported> reports;
 };
 
 TEST_F(ServiceHostTest, DispatcherFailuresAreExplained) {
@@ -285,62 +387,177 @@ TEST_F(ServiceHostTest, RunningMutexIsHeldDuringConsoleCommands) {
   EXPECT_FALSE(Machine().MutexExists(kRunningMutex));
 }
 
-TEST_F(ServiceHostTest, ServiceReportsItsLifeAndStopsOnControl) {
-  for (std::uint32_t control : {platform::kControlStop, platform::kControlShutdown}) {
-    SCOPED_TRACE(control);
-    SM().reported.clear();
-    manager->RunFlag = 1;
-    int passes = 0;
-    bool mutexHeld = false;
-    Machine().onSleep = [&](std::uint32_t ms) {
-      if (ms != CacheManage::kPassMs) return;
-      mutexHeld |= Machine().MutexExists(kRunningMutex);
-      if (++passes == 3) SM().handler(control);
-    };
-    EXPECT_EQ(Main({}), 0);
-    EXPECT_TRUE(mutexHeld);
-    EXPECT_EQ(passes, 3) << "the loop ends within one pass of the control";
-    const auto& reported = SM().reported;
-    ASSERT_EQ(reported.size(), 4u);
-    EXPECT_EQ(reported[0].currentState, 2u);
-    EXPECT_EQ(reported[0].waitHint, 8192u);
-    EXPECT_EQ(reported[0].controlsAccepted, 5u);
-    EXPECT_EQ(reported[0].serviceType, 0x10u);
-    EXPECT_EQ(reported[1].currentState, 4u);
-    EXPECT_EQ(reported[1].waitHint, 1024u);
-    EXPECT_EQ(reported[2].currentState, 3u);
-    EXPECT_EQ(reported[2].waitHint, 2048u);
-    EXPECT_EQ(reported[3].currentState, 1u);
-    EXPECT_EQ(reported[3].waitHint, 2048u);
+// Start-up sets first limits in every run of the program; a console run puts
+// them back before its commands, so that a service they start finds the cache
+// as it was, and leaves them so.
+TEST_F(ServiceHostTest, ConsoleRunsLeaveTheCacheLimitsAsTheyFoundThem) {
+  const std::vector<std::vector<std::wstring>> runs = {{L"-install"}, {L"-remove"}, {L"-info"}, {L"-start"},
+                                                       {L"-stop"},    {L"-start", L"-stop", L"-remove"}, {}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.empty() ? "no arguments: the dispatcher refuses a console" : std::string(args[0].begin(), args[0].end()));
+    Boot();
+    ASSERT_FALSE(LimitsAsFound()) << "start-up set first limits";
+    SM().dispatcherError = 1063;
+    Register(kOwnPath, platform::kServiceRunning);
+    bool asFoundAtEveryWait = true;
+    Machine().onSleep = [&](std::uint32_t) { asFoundAtEveryWait &= LimitsAsFound(); };
+    Main(args);
+    EXPECT_TRUE(asFoundAtEveryWait);
+    EXPECT_TRUE(LimitsAsFound());
   }
 }
 
-TEST_F(ServiceHostTest, PrivateControlsAnswerStatusAndReload) {
-  SM().handler = nullptr;
-  manager->RunFlag = 1;
-  Machine().onSleep = [&](std::uint32_t ms) {
-    if (ms != 1024 || !SM().handler) return;
-    // Running: the status control reports running with no wait.
-    SM().handler(kControlStatus);
-    EXPECT_EQ(CurrentServiceStatus().currentState, 4u);
-    EXPECT_EQ(CurrentServiceStatus().waitHint, 0u);
-    // The reload control takes the new mode at once.
-    Store(L"Settings", 2);
-    SM().handler(kControlReload);
-    EXPECT_EQ(manager->Settings, 2u);
-    EXPECT_EQ(CurrentServiceStatus().currentState, 4u);
-    // Unknown controls (interrogate included) report running, wait hint kept.
-    SM().handler(4);
-    EXPECT_EQ(CurrentServiceStatus().currentState, 4u);
-    EXPECT_EQ(CurrentServiceStatus().waitHint, 0u);
-    SM().handler(platform::kControlStop);
-    SM().handler(kControlStatus);
-    EXPECT_EQ(CurrentServiceStatus().currentState, 3u);
-    EXPECT_EQ(CurrentServiceStatus().waitHint, 2048u);
-    Machine().onSleep = nullptr;
+// Whenever a stop or shutdown comes, the wait in progress ends at once: the
+// start-up wait, the pause after the first tick's auto-optimisation (with the
+// settings' defaults), a pass. The service reports stop pending with a rising
+// check point, puts the limits back, and only then reports stopped.
+TEST_F(ServiceHostTest, StopEndsEveryWaitAtOnceAndPutsTheLimitsBackFirst) {
+  using R = Reported;
+  const R startPending{2, 0, 8192, 0, false};
+  struct Case {
+    const char* what;
+    std::uint32_t control;
+    std::uint32_t afterMs;     // when the control comes
+    std::vector<R> expected;   // afterMs of each report
+    std::uint32_t ticksTuned;  // TuneServer calls before the stop
   };
+  const Case cases[] = {
+      {"stop in the start-up wait",
+       1,
+       500,
+       {startPending, {3, 1, 2048, 500, false}, {3, 2, 1024, 500, false}, {1, 0, 2048, 500, true}},
+       0},
+      {"stop in the pause after the auto-optimisation",
+       1,
+       1024 + 500,
+       {startPending, {4, 0, 1024, 1024, false}, {3, 1, 2048, 1524, false}, {3, 2, 1024, 1524, false},
+        {1, 0, 2048, 1524, true}},
+       0},
+      {"shutdown in the pause after the auto-optimisation",
+       5,
+       1024 + 8000,
+       {startPending, {4, 0, 1024, 1024, false}, {3, 1, 2048, 9024, false}, {3, 2, 1024, 9024, false},
+        {1, 0, 2048, 9024, true}},
+       0},
+      {"stop in a pass",
+       1,
+       1024 + 8192 + 100,
+       {startPending, {4, 0, 1024, 1024, false}, {3, 1, 2048, 9316, false}, {3, 2, 1024, 9316, false},
+        {1, 0, 2048, 9316, true}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot();
+    RecordReports();
+    bool mutexHeld = false;
+    Machine().onSleep = [&](std::uint32_t) { mutexHeld |= Machine().MutexExists(kRunningMutex); };
+    ControlAt(c.afterMs, c.control);
+    EXPECT_EQ(Main({}), 0);
+    ASSERT_EQ(reports.size(), c.expected.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(reports[i].state, c.expected[i].state);
+      EXPECT_EQ(reports[i].checkPoint, c.expected[i].checkPoint);
+      EXPECT_EQ(reports[i].waitHint, c.expected[i].waitHint);
+      EXPECT_EQ(reports[i].afterMs, c.expected[i].afterMs);
+      EXPECT_EQ(reports[i].limitsBack, c.expected[i].limitsBack);
+    }
+    EXPECT_EQ(SM().reported.front().controlsAccepted, 5u);
+    EXPECT_EQ(SM().reported.front().serviceType, 0x10u);
+    EXPECT_EQ(manager->ServerFlushCount, c.ticksTuned);
+    EXPECT_TRUE(mutexHeld);
+    EXPECT_FALSE(Machine().MutexExists(kRunningMutex));
+  }
+}
+
+TEST_F(ServiceHostTest, AutoOptimisationOfTheFirstTickStillRunsBeforeAStopEndsItsPause) {
+  ControlAt(1024 + 10, platform::kControlStop);
   Main({});
-  EXPECT_EQ(CurrentServiceStatus().currentState, 1u);
+  Machine().RunThreads();
+  EXPECT_FALSE(Machine().memory.requested.empty()) << "the squeeze was started";
+  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({1024, 10})) << "the pause ended 10 ms in";
+}
+
+// The control handler's rows, from each state the service can be in: no row
+// reports a running service that is starting or stopping, and a stopping
+// service takes no settings any more.
+TEST_F(ServiceHostTest, ControlsAnswerWithTheStateTheServiceIsIn) {
+  enum class Phase { Starting, Running, Stopping };
+  struct Case {
+    Phase phase;
+    std::uint32_t control;
+    std::uint32_t state, waitHint, checkPoint;
+    bool reloads;
+  };
+  const Case cases[] = {
+      {Phase::Starting, kControlStatus, 2, 8192, 0, false},
+      {Phase::Starting, kControlReload, 2, 8192, 0, true},
+      {Phase::Starting, platform::kControlInterrogate, 2, 8192, 0, false},
+      {Phase::Running, kControlStatus, 4, 0, 0, false},
+      {Phase::Running, kControlReload, 4, 1024, 0, true},
+      {Phase::Running, platform::kControlInterrogate, 4, 1024, 0, false},
+      {Phase::Running, 200, 4, 1024, 0, false},
+      {Phase::Stopping, kControlStatus, 3, 2048, 1, false},
+      {Phase::Stopping, kControlReload, 3, 2048, 1, false},
+      {Phase::Stopping, platform::kControlInterrogate, 3, 2048, 1, false},
+      {Phase::Stopping, platform::kControlStop, 3, 2048, 1, false},
+      {Phase::Stopping, platform::kControlShutdown, 3, 2048, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << static_cast<int>(c.phase) << ", control " << c.control);
+    Boot();
+    Store(L"IsAutoOptHour", 0);  // no pause in the first tick
+    bool answered = false;
+    const std::uint32_t at = c.phase == Phase::Starting ? 300 : 1024 + 100;
+    Machine().events.At(start + at, [&] {
+      if (c.phase == Phase::Stopping) SM().handler(platform::kControlStop);
+      Store(L"Settings", 2);
+      const std::size_t reportsBefore = SM().reported.size();
+      SM().handler(c.control);
+      answered = true;
+      EXPECT_EQ(CurrentServiceStatus().currentState, c.state);
+      EXPECT_EQ(CurrentServiceStatus().waitHint, c.waitHint);
+      EXPECT_EQ(CurrentServiceStatus().checkPoint, c.checkPoint);
+      EXPECT_EQ(manager->Settings == 2, c.reloads);
+      ASSERT_EQ(SM().reported.size(), reportsBefore + 1) << "every control is answered with a report";
+      EXPECT_EQ(SM().reported.back().currentState, c.state);
+    });
+    ControlAt(5000, platform::kControlStop);
+    Main({});
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(CurrentServiceStatus().currentState, platform::kServiceStopped);
+  }
+}
+
+// Without the privilege the system refuses every change of the cache limits:
+// the service runs on, ticking and trying at its usual cadence, and stops when told.
+TEST_F(ServiceHostTest, RefusedCacheCallsNeitherStopTheServiceNorSlowIt) {
+  struct Run {
+    std::uint32_t ticks;
+    std::size_t setAttempts;
+    std::uint32_t finalState;
+  };
+  auto run = [this](bool refused) {
+    Boot([&] {
+      Store(L"Settings", 2);  // workstation tuning sets limits on every tick at this load
+      if (!refused) return;
+      Machine().privileges.secondAdjustError = platform::kErrNotAllAssigned;
+      Machine().cache.setStatus = 0xC0000061;  // STATUS_PRIVILEGE_NOT_HELD
+    });
+    EXPECT_EQ(cache->PrivilegeFailed, refused ? 1u : 0u);
+    Machine().cache.sets.clear();
+    ControlAt(1024 + 8192 + 60 * 201 + 50, platform::kControlStop);
+    Main({});
+    return Run{manager->WorkstationFlushCount, Machine().cache.sets.size(), CurrentServiceStatus().currentState};
+  };
+  const Run accepted = run(false);
+  const Run refused = run(true);
+  EXPECT_EQ(accepted.ticks, 16u) << "a tick on the first pass after the pause, then every fourth of 61";
+  EXPECT_EQ(refused.ticks, accepted.ticks);
+  EXPECT_EQ(refused.setAttempts, accepted.setAttempts);
+  EXPECT_GT(refused.setAttempts, refused.ticks) << "the limits were tried on every tick";
+  EXPECT_EQ(refused.finalState, platform::kServiceStopped);
 }
 
 }  // namespace

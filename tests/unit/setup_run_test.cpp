@@ -115,6 +115,63 @@ TEST_F(SetupRunTest, InstallWithoutTheServiceFileDoesNothing) {
   EXPECT_TRUE(Machine().sleeps.empty());
 }
 
+// A chosen file whose copy failed leaves no path: nothing is removed, nothing
+// registered, and the dialog says so with its lines for a missing file.
+TEST_F(SetupRunTest, InstallAfterAFailedCopyRegistersNothing) {
+  Register(platform::kServiceRunning);
+  SetupJob job;
+  job.mode = SetupMode::Install;
+  job.serviceName = kServiceName;
+  job.displayName = kServiceDisplayName;
+  job.serviceFileAvailable = true;
+  RecordingSteps steps;
+  RunSetupSteps(job, steps);
+  EXPECT_EQ(steps.lines, (Lines{L"Tidewarden Service file \"twsrv.exe\" not found in current path.",
+                                L"Installation will not continue..", L"Press OK to continue"}));
+  ASSERT_NE(Service(), nullptr);
+  EXPECT_EQ(Service()->binaryPath, L"\"C:\\Old\\twsrv.exe\"") << "the old service untouched";
+  EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
+  EXPECT_EQ(steps.trayStarts, 0);
+}
+
+// The service runs its file with the system's rights: from a file or folder
+// that other users can change, nothing is registered and the old service stays.
+TEST_F(SetupRunTest, InstallRefusesAFileOtherUsersCanChange) {
+  platform::FileSecurity usersWrite = sim::AdministratorsOnly();
+  usersWrite.entries.push_back({true, 0, 0x2, sim::kSidUsers});
+  struct Case {
+    const char* what;
+    std::wstring path;
+    bool unreadable;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {"the file", kServicePath, false, L"users other than administrators can change it or its folder"},
+      {"its folder", L"C:\\Program Files\\Tidewarden", false,
+       L"users other than administrators can change it or its folder"},
+      {"unreadable", L"C:\\Program Files\\Tidewarden", true, L"who can change it or its folder cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    Register(platform::kServiceRunning);
+    if (c.unreadable)
+      Machine().files.Unreadable(c.path);
+    else
+      Machine().files.Put(c.path, usersWrite);
+    const RecordingSteps steps = Run(SetupMode::Install);
+    EXPECT_EQ(steps.lines,
+              (Lines{L"Tidewarden Service is not registered from \"" + kServicePath + L"\": " + c.reason + L".",
+                     L"Install Tidewarden in a folder only administrators can change, such as Program Files.",
+                     L"Installation will not continue..", L"Press OK to continue"}));
+    ASSERT_NE(Service(), nullptr);
+    EXPECT_EQ(Service()->binaryPath, L"\"C:\\Old\\twsrv.exe\"");
+    EXPECT_EQ(Service()->status.currentState, platform::kServiceRunning);
+    EXPECT_TRUE(SM().controls.empty()) << "the old service was not stopped";
+    EXPECT_EQ(steps.trayStarts, 0);
+  }
+}
+
 TEST_F(SetupRunTest, InstallWithoutTheServiceManagerReportsTheError) {
   SM().managerDenied = true;
   const RecordingSteps steps = Run(SetupMode::Install);

@@ -58,6 +58,32 @@ TEST_F(TrayRunValueTest, ReplacesItsOwnValueAndLeavesTheOthers) {
   EXPECT_EQ(StoredRunValue(Machine().FindValue(platform::kHiveLocalMachine, kRunKey, L"Other")), L"C:\\other.exe");
 }
 
+// The value starts the monitor in every user's session: a monitor that other
+// users can change (the file or its folder) is not put there, and an older
+// value is left as it was.
+TEST_F(TrayRunValueTest, NeverNamesAMonitorOtherUsersCanChange) {
+  const std::wstring folder = L"C:\\Tidewarden";
+  const std::wstring module = folder + L"\\twtray.exe";
+  platform::FileSecurity usersModify = sim::AdministratorsOnly();
+  usersModify.entries.push_back({true, 0x13, sim::kModify, sim::kSidAuthenticatedUsers});
+  for (const std::wstring& changeable : {module, folder}) {
+    SCOPED_TRACE(std::string(changeable.begin(), changeable.end()));
+    sim::Reset();
+    Machine().PutString(platform::kHiveLocalMachine, kRunKey, L"Tidewarden", L"C:\\old\\twtray.exe");
+    Machine().files.Put(changeable, usersModify);
+    WriteRunValue(module.c_str());
+    EXPECT_EQ(StoredRunValue(Machine().FindValue(platform::kHiveLocalMachine, kRunKey, L"Tidewarden")),
+              L"C:\\old\\twtray.exe");
+    EXPECT_EQ(Machine().registryWrites, 0u);
+    EXPECT_EQ(Machine().OpenKeyCount(), 0u);
+  }
+  sim::Reset();
+  Machine().files.Unreadable(folder);
+  WriteRunValue(module.c_str());
+  EXPECT_EQ(Machine().FindValue(platform::kHiveLocalMachine, kRunKey, L"Tidewarden"), nullptr)
+      << "nor one whose permissions cannot be read";
+}
+
 TEST_F(TrayRunValueTest, WithoutAModulePathTheKeyIsMadeButNothingWritten) {
   WriteRunValue(nullptr);
   EXPECT_TRUE(Machine().KeyExists(platform::kHiveLocalMachine, kRunKey));

@@ -412,3 +412,92 @@ test_tray_without_rights_greys_the_system_commands() {
   driver tray-command "$TRAY_TITLE" 40005
   wait_no_window "$TRAY_TITLE"
 }
+
+# A shell that is not ready when the monitor starts (early at logon) refuses the
+# entry: the monitor stays and asks again until the shell takes it. The entry
+# also comes back after a shell restart that told the monitor nothing.
+test_tray_entry_comes_back_when_the_shell_is_ready() {
+  TRAY_SHELL_PID=""
+  trap 'tray_cleanup; [ -z "$TRAY_SHELL_PID" ] || kill "$TRAY_SHELL_PID" 2>/dev/null || true' EXIT
+  local out
+  # Straight to the file (not through a pipe that would hold the line back).
+  wine "$(tw_exe twdriver)" refusing-shell 6000 >"$TW_ARTIFACTS/refusing-shell.txt" &
+  TRAY_SHELL_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$TW_ARTIFACTS/refusing-shell.txt" ] && break
+    sleep 0.05
+  done
+  expect_eq "$(tr -d '\r' <"$TW_ARTIFACTS/refusing-shell.txt" | field in_front)" 1 "the refusing shell is the one asked"
+  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
+  TRAY_PID=$!
+  driver wait-window "$TRAY_TITLE" 10000 || fail "twtray did not start"
+  sleep 1
+  kill -0 "$TRAY_PID" 2>/dev/null || fail "twtray ended when the shell refused its entry"
+  # Wine's own notification area shows only while it holds an entry.
+  ! systray_geometry >/dev/null || fail "the real shell got the entry while the refusing one was in front"
+  wait "$TRAY_SHELL_PID"
+  TRAY_SHELL_PID=""
+  # The monitor asks again every fourth tick (about 2 s).
+  out=$(driver tray-wait-entry "$TRAY_TITLE" 1 5000) || fail "the entry did not come once the shell was ready: $out"
+  echo "entry $(field after_ms <<<"$out") ms after the shell became ready"
+  tray_wait_icon gauge
+
+  # The shell lost the entry and sent nothing: the next change of the picture
+  # finds the entry gone, and the monitor adds it again.
+  driver tray-forget "$TRAY_TITLE"
+  driver squeeze 256 >/dev/null
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "the lost entry did not come back"
+
+  # "TaskbarCreated" while the shell still holds the entry leaves one entry.
+  driver taskbar-created
+  sleep 0.5
+  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "entry after TaskbarCreated without a restart"
+  expect_eq "$(driver tray-windows "$TRAY_TITLE" | field windows)" 1 "monitor windows"
+}
+
+# An elevated monitor gets "TaskbarCreated" from the shell only through the
+# message filter: it lets that message through for its window.
+test_tray_lets_taskbar_created_through_the_message_filter() {
+  trap 'tray_cleanup; wine reg delete "HKCU\\Software\\Wine\\Debug" /v RelayInclude /f >/dev/null 2>&1 || true' EXIT
+  local log message
+  log="$TW_ARTIFACTS/tray-message-filter-relay.log"
+  message=$(driver taskbar-message | field message)
+  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d ChangeWindowMessageFilterEx /f >/dev/null
+  WINEDEBUG=+relay wine "$(tw_exe twtray)" >/dev/null 2>"$log" &
+  TRAY_PID=$!
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null
+  local call
+  call=$(tr -d '\r' <"$log" | grep -m1 'Call user32.ChangeWindowMessageFilterEx(' || true)
+  echo "$call"
+  [ -n "$call" ] || fail "no ChangeWindowMessageFilterEx call"
+  # (window, message, MSGFLT_ALLOW, no status record)
+  local args
+  args=$(sed 's/.*ChangeWindowMessageFilterEx(\([^)]*\)).*/\1/' <<<"$call")
+  expect_eq "$(printf '%d' "0x$(cut -d, -f2 <<<"$args")")" "$message" "the message let through"
+  expect_eq "$(printf '%d' "0x$(cut -d, -f3 <<<"$args")")" 1 "MSGFLT_ALLOW"
+  expect_eq "$(printf '%x' "0x$(cut -d, -f1 <<<"$args")")" "$(driver tray-entry "$TRAY_TITLE" | field handle)" \
+    "for the monitor's window"
+}
+
+# A monitor in a folder every user may write (Wine reports mode 0777 so) runs,
+# but does not put itself into the machine-wide Run value.
+TRAY_OPEN_DIR=""
+test_tray_in_a_folder_others_can_change_writes_no_run_value() {
+  TRAY_OPEN_DIR="$WINEPREFIX/drive_c/tw-open-tray"
+  trap 'tray_cleanup; rm -rf "$TRAY_OPEN_DIR"' EXIT
+  rm -rf "$TRAY_OPEN_DIR"
+  mkdir -p "$TRAY_OPEN_DIR"
+  cp "$(tw_exe twtray)" "$TRAY_OPEN_DIR/twtray.exe"
+  chmod 0777 "$TRAY_OPEN_DIR"
+  wine reg add "$TRAY_RUN_KEY" /v Tidewarden /t REG_SZ /d 'C:\Program Files\Tidewarden\twtray.exe' /f >/dev/null
+  wine 'C:\tw-open-tray\twtray.exe' >/dev/null 2>&1 &
+  TRAY_PID=$!
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  driver tray-command "$TRAY_TITLE" 40005
+  wait_no_window "$TRAY_TITLE"
+  wait "$TRAY_PID" || true
+  expect_eq "$(wine reg query "$TRAY_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
+    'C:\Program Files\Tidewarden\twtray.exe' "the Run value as it was"
+}

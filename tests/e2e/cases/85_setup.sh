@@ -63,6 +63,15 @@ setup_wait_done() {
 # The dialog's progress lines, one per line.
 setup_lines() { tw_wine twupdriver list-items "$SETUP_TITLE" "$SETUP_LIST" | sed -n 's/^item //p'; }
 
+# Compares the dialog's progress lines with these (and keeps them in the log).
+setup_expect_lines() {  # what lines...
+  local what=$1 lines
+  shift
+  lines=$(setup_lines)
+  echo "$lines"
+  expect_eq "$lines" "$(printf '%s\n' "$@")" "$what"
+}
+
 setup_press_ok() {
   driver click "$SETUP_TITLE" 1 || fail "no OK button"
   driver wait-gone "$SETUP_TITLE" 10000 >/dev/null || fail "the setup dialog did not close on OK"
@@ -94,13 +103,10 @@ test_setup_dialog_installs_the_service_and_starts_the_tray_monitor() {
   setup_wait_done
   tw_screenshot "$TW_ARTIFACTS/setup-install.png"
   doc_shot "$TW_ARTIFACTS/setup-install.png" setup-dialog-install.png
-  local lines expected
-  lines=$(setup_lines)
-  echo "$lines"
-  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Installing Tidewarden Service..." \
+  setup_expect_lines "the progress lines of a fresh installation" \
+    "Initializing Tidewarden Service Setup ..." "Installing Tidewarden Service..." \
     "Tidewarden Service successfully installed..." "Starting Tidewarden Service.." "Starting Tidewarden Tray Icon..." \
-    "Press OK to continue")
-  expect_eq "$lines" "$expected" "the progress lines of a fresh installation"
+    "Press OK to continue"
 
   expect_eq "$(setup_service_state)" 4 "the service runs"
   local image
@@ -114,13 +120,11 @@ test_setup_dialog_installs_the_service_and_starts_the_tray_monitor() {
   setup_run_tw "$(tw_exe tw)" -install
   driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog the second time"
   setup_wait_done
-  lines=$(setup_lines)
-  echo "$lines"
-  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Old service installed. Removing old service..." \
+  setup_expect_lines "the progress lines of an installation over an old service" \
+    "Initializing Tidewarden Service Setup ..." "Old service installed. Removing old service..." \
     "Deleted the old installed Service." "Now installing the new Service again." "Please wait..." \
     "Installing Tidewarden Service..." "Tidewarden Service successfully installed..." "Starting Tidewarden Service.." \
-    "Starting Tidewarden Tray Icon..." "Press OK to continue")
-  expect_eq "$lines" "$expected" "the progress lines of an installation over an old service"
+    "Starting Tidewarden Tray Icon..." "Press OK to continue"
   expect_eq "$(setup_service_state)" 4 "the new service runs"
   setup_press_ok
   setup_close_panel
@@ -143,12 +147,9 @@ test_setup_dialog_removes_the_service_run_value_tray_and_panels() {
   driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
   setup_wait_done
   tw_screenshot "$TW_ARTIFACTS/setup-remove.png"
-  local lines expected
-  lines=$(setup_lines)
-  echo "$lines"
-  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Tidewarden Service removed successfully" \
-    "Press OK to continue")
-  expect_eq "$lines" "$expected" "the progress lines of a removal"
+  setup_expect_lines "the progress lines of a removal" \
+    "Initializing Tidewarden Service Setup ..." "Tidewarden Service removed successfully" \
+    "Press OK to continue"
   expect_eq "$(setup_service_state)" none "the service after the removal"
   expect_eq "$(reg_value "$SETUP_RUN_KEY" Tidewarden || true)" "" "the Run value after the removal"
   driver wait-gone "$SETUP_TRAY" 10000 >/dev/null || fail "the tray monitor is still there"
@@ -167,12 +168,9 @@ test_setup_dialog_remove_without_a_service_still_cleans_up() {
   setup_run_tw "$(tw_exe tw)" -remove
   driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
   setup_wait_done
-  local lines expected
-  lines=$(setup_lines)
-  echo "$lines"
-  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." "Tidewarden Service not installed.." \
-    "Press OK to continue")
-  expect_eq "$lines" "$expected" "the progress lines without a service"
+  setup_expect_lines "the progress lines without a service" \
+    "Initializing Tidewarden Service Setup ..." "Tidewarden Service not installed.." \
+    "Press OK to continue"
   expect_eq "$(reg_value "$SETUP_RUN_KEY" Tidewarden || true)" "" "the Run value"
   driver wait-gone "$SETUP_TRAY" 10000 >/dev/null || fail "the tray monitor is still there"
   setup_press_ok
@@ -198,16 +196,38 @@ test_setup_dialog_never_takes_the_service_from_the_current_directory() {
 
   driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
   setup_wait_done
-  local lines expected
-  lines=$(setup_lines)
-  echo "$lines"
-  expected=$(printf '%s\n' "Initializing Tidewarden Service Setup ..." \
+  setup_expect_lines "the progress lines without a service file" \
+    "Initializing Tidewarden Service Setup ..." \
     'Tidewarden Service file "twsrv.exe" not found in current path.' "Installation will not continue.." \
-    "Press OK to continue")
-  expect_eq "$lines" "$expected" "the progress lines without a service file"
+    "Press OK to continue"
   expect_eq "$(setup_service_state)" none "the service"
   [ ! -e "$alone/TWSrv.exe" ] || fail "a service file was copied without being chosen"
   setup_press_ok
   setup_close_panel
   rm -rf "$alone"
+}
+
+# tw and twsrv in a folder every user may write (Wine reports mode 0777 so):
+# the dialog registers nothing and says where to install instead.
+SETUP_OPEN_DIR=""
+test_setup_dialog_refuses_a_service_file_others_can_change() {
+  setup_case_begin
+  SETUP_OPEN_DIR="$WINEPREFIX/drive_c/tw-open-setup"
+  trap 'setup_case_end; rm -rf "$SETUP_OPEN_DIR"' EXIT
+  rm -rf "$SETUP_OPEN_DIR"
+  mkdir -p "$SETUP_OPEN_DIR"
+  cp "$(tw_exe tw)" "$(tw_exe twsrv)" "$TW_WINDOWS_BUILD/update.dll" "$SETUP_OPEN_DIR/"
+  chmod 0777 "$SETUP_OPEN_DIR"
+  setup_run_tw 'C:\tw-open-setup\tw.exe' -install
+  driver wait-window "$SETUP_TITLE" 20000 || fail "no setup dialog"
+  setup_wait_done
+  setup_expect_lines "the progress lines for a folder everyone may write" \
+    "Initializing Tidewarden Service Setup ..." \
+    'Tidewarden Service is not registered from "C:\tw-open-setup\twsrv.exe": users other than administrators can change it or its folder.' \
+    "Install Tidewarden in a folder only administrators can change, such as Program Files." \
+    "Installation will not continue.." "Press OK to continue"
+  expect_eq "$(setup_service_state)" none "the service"
+  driver wait-gone "$SETUP_TRAY" 2000 >/dev/null || fail "the tray monitor was started"
+  setup_press_ok
+  setup_close_panel
 }

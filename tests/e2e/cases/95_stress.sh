@@ -72,3 +72,108 @@ test_stress_foreign_setting_types_crash_no_program() {
   reg_delete_key "$TW_SETTINGS_KEY"
   reg_delete_key "$TW_USER_SETTINGS_KEY"
 }
+
+stress_settings_cleanup() {
+  driver close-window "Quenvolt Tidewarden" >/dev/null 2>&1 || true
+  driver close-window "Tidewarden Tray Icon" >/dev/null 2>&1 || true
+  tw_wine twsrv -remove >/dev/null 2>&1 || true
+  reg_delete_key "$TW_SETTINGS_KEY"
+  return 0
+}
+
+# Deletes the settings key; fails unless it is gone.
+stress_delete_settings() {
+  wine reg delete "$TW_SETTINGS_KEY" /f >/dev/null 2>&1 || true
+  ! wine reg query "$TW_SETTINGS_KEY" >/dev/null 2>&1 || fail "the settings key is still there: $(wine reg query "$TW_SETTINGS_KEY")"
+}
+
+# Every setting written with a type of its own, none of them a 4-byte
+# REG_DWORD; in one import, so that the programs meet them all at once.
+stress_foreign_settings() {
+  local file="$TW_ARTIFACTS/foreign-settings.reg"
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Quenvolt\Tidewarden]' \
+    '"Settings"="3"' \
+    '"MemoryFurlexPlus"=hex:01,00' \
+    '"RamAvailable"=hex(b):40,00,00,00,00,00,00,00' \
+    '"AutoOptHour"=hex(7):32,00,00,00,00,00' \
+    '"IsAutoOptHour"=hex(2):31,00,00,00' \
+    '"DataSafe"=hex:01,00,00,00,00,00,00,00' \
+    '"CacheUsage"=hex(0):' \
+    '"MaxCacheSize"=""' \
+    '"BasedOnRam"=hex:48,00,00,00' \
+    '"CacheCheck"="1"' '' >"$file"
+  wine reg import "$(winepath -w "$file")" >/dev/null 2>&1 || fail "the foreign settings could not be imported"
+}
+
+# The settings key deleted, and every value rewritten with a foreign type, again
+# and again while the service, the tray monitor and the control panel run and
+# read it: none of them ends; the next read makes a missing value with its
+# default, and reads a value of a foreign type as 0 without replacing it.
+test_stress_settings_key_deleted_and_retyped_while_all_three_run() {
+  trap stress_settings_cleanup EXIT
+  tw_wine twsrv -remove >/dev/null 2>&1 || true
+  tw_wine twsrv -install >/dev/null
+  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
+  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
+  driver tray-wait-entry "Tidewarden Tray Icon" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  wine "$(tw_exe tw)" >/dev/null 2>&1 &
+  local panel=$!
+  driver panel-open 20000 >/dev/null || fail "the control panel did not open"
+
+  local round out
+  for round in 1 2 3 4; do
+    reg_delete_key "$TW_SETTINGS_KEY"
+    out=$(driver service-control-repeat 144 3)
+    expect_eq "$(field accepted <<<"$out")" 3 "reloads after the key went (round $round)"
+    driver command "Quenvolt Tidewarden" 2104
+    driver command "Quenvolt Tidewarden" 2106
+    stress_foreign_settings
+    out=$(driver service-control-repeat 144 3)
+    expect_eq "$(field accepted <<<"$out")" 3 "reloads of foreign types (round $round)"
+    # The mode page reads the mode as it opens and stores a click.
+    driver command "Quenvolt Tidewarden" 2103
+    driver ctl-click 130 1036
+    driver command "Quenvolt Tidewarden" 2105
+    driver tray-command "Tidewarden Tray Icon" 40009 --send >/dev/null || fail "the tray monitor does not answer (round $round)"
+  done
+
+  expect_eq "$(driver service-wait 4 1000 | field state)" 4 "the service runs"
+  expect_eq "$(driver tray-entry "Tidewarden Tray Icon" | field entry)" 1 "the tray monitor's entry"
+  driver panel-open 2000 >/dev/null || fail "the control panel's window is gone"
+
+  # A missing value is made again by the next read: by the running service
+  # with the value it holds (the mode the control panel stored last) ...
+  driver close-window "Quenvolt Tidewarden" >/dev/null || fail "the control panel did not close"
+  wait "$panel" || true
+  stress_delete_settings
+  expect_eq "$(driver service-control 144 | field state)" 4 "running after the reload"
+  local name
+  for name in MemoryFurlexPlus RamAvailable MaxCacheSize BasedOnRam DataSafe; do
+    reg_dword "$TW_SETTINGS_KEY" $name >/dev/null
+  done
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 2 "Settings made again by the reload"
+  # ... and by a service started afresh with the defaults.
+  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
+  driver service-wait 1 10000 >/dev/null || fail "the service did not stop"
+  stress_delete_settings
+  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
+  driver service-wait 4 10000 >/dev/null || fail "the service did not start again"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 0 "Settings made by the start"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" BasedOnRam)" 72 "BasedOnRam made by the start"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" DataSafe)" 1 "DataSafe made by the start"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" CacheUsage)" 12 "CacheUsage made by the start"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" MemoryFurlexPlus)" 0 "MemoryFurlexPlus made by the service"
+
+  # A value of a foreign type reads as 0 and stays as it was: a control panel
+  # started now shows the automatic mode for a REG_SZ "3".
+  stress_foreign_settings
+  expect_eq "$(driver service-control 144 | field state)" 4 "running after reading foreign types"
+  wine "$(tw_exe tw)" >/dev/null 2>&1 &
+  driver panel-open 20000 >/dev/null || fail "the control panel did not open over foreign types"
+  driver command "Quenvolt Tidewarden" 2103
+  expect_eq "$(driver ctl-state 130 1029 | field checked)" 1 "automatic mode shown for a REG_SZ mode"
+  expect_eq "$(reg_value "$TW_SETTINGS_KEY" Settings)" "REG_SZ 3" "Settings left as it was"
+  expect_eq "$(reg_value "$TW_SETTINGS_KEY" BasedOnRam | cut -d' ' -f1)" REG_BINARY "BasedOnRam left as it was"
+}
