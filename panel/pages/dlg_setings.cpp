@@ -19,6 +19,10 @@ namespace {
 
 // The radio button of each mode, 0..3.
 constexpr int kModeButtons[] = {IDC_MODE_AUTOMATIC, IDC_MODE_CUSTOM, IDC_MODE_WORKSTATION, IDC_MODE_SERVER};
+constexpr CSkinPage::PolicyControl kPolicyControls[] = {{SettingId::Mode, IDC_MODE_AUTOMATIC},
+                                                        {SettingId::Mode, IDC_MODE_CUSTOM},
+                                                        {SettingId::Mode, IDC_MODE_WORKSTATION},
+                                                        {SettingId::Mode, IDC_MODE_SERVER}};
 constexpr std::uint32_t kCustomMode = 1;
 
 const wchar_t* const kDescriptions[] = {
@@ -129,6 +133,7 @@ BOOL CDlgSetings::OnInitDialog() {
   }
   AddTips();
   for (int id : kModeButtons) EnableWindow(GetDlgItem(m_hwnd, id), TRUE);
+  DisablePinnedControls(kPolicyControls);
   return TRUE;
 }
 
