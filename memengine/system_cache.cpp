@@ -128,7 +128,15 @@ bool CSystemCache::SetRecord(std::uint64_t minimumBytes, std::uint64_t maximumBy
   bool completed = platform::Guarded([&] {
     status = platform::NtSetSystemInformation(platform::kSystemFileCacheInformation, &record, sizeof record);
   });
-  return completed && status == 0;
+  if (completed && status == 0) {
+    ++SetsAccepted;
+    return true;
+  }
+  ++SetsRefused;
+  LastRefusedStatus = completed ? status : 0;
+  LastRefusedMinimum = minimumBytes;
+  LastRefusedMaximum = maximumBytes;
+  return false;
 }
 
 bool CSystemCache::Set(std::uint64_t minimumBytes, std::uint64_t maximumBytes) {

@@ -28,6 +28,9 @@ const wchar_t kCannotConnectText[] =
 const wchar_t kSetupRefusedText[] =
     L"The downloaded update could not be verified as a Quenvolt release.\r\n"
     L"It has been deleted and was not run.";
+const wchar_t kUpdatesManagedText[] =
+    L"Your organisation manages the updates of Tidewarden on this computer.\r\n"
+    L"The update check is turned off.";
 
 namespace {
 
@@ -252,6 +255,11 @@ bool RunVerifiedSetup(HWND owner) {
 
 // The check itself; true when a setup program was downloaded and started.
 bool CheckForUpdate(HWND owner) {
+  // Asked afresh at every click: a policy may arrive while the panel is open.
+  if (!UpdateCheckAllowed()) {
+    Ask(owner, kUpdatesManagedText, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
   if (g_checkStarted) return false;
   g_checkStarted = 1;
   if (!IsConnected()) {

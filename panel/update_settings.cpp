@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "settings/policy.h"
 
 // Quenvolt's release key (RSA, 3072 bits).
 const wchar_t kDefaultUpdatePublicKey[] =
@@ -40,17 +41,32 @@ bool ReadText(const wchar_t* name, std::wstring* out) {
 
 bool IsWhiteSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-}  // namespace
-
-std::wstring ReadUpdateServer() {
-  std::wstring text;
-  if (!ReadText(kUpdateServerValue, &text)) return kDefaultUpdateServer;
+// The address without white space around it and without trailing slashes.
+std::wstring TrimmedServer(const std::wstring& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsWhiteSpace(text[begin])) ++begin;
   while (end > begin && (IsWhiteSpace(text[end - 1]) || text[end - 1] == L'/')) --end;
-  if (begin == end) return kDefaultUpdateServer;
   return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::wstring ReadUpdateServer() {
+  std::wstring text;
+  if (PolicyText(SettingId::UpdateServer, &text)) {
+    const std::wstring pinned = TrimmedServer(text);
+    if (!pinned.empty()) return pinned;
+  }
+  if (!ReadText(kUpdateServerValue, &text)) return kDefaultUpdateServer;
+  const std::wstring stored = TrimmedServer(text);
+  return stored.empty() ? std::wstring(kDefaultUpdateServer) : stored;
+}
+
+bool UpdateCheckAllowed() {
+  std::uint32_t allowed = 1;
+  PolicyDword(SettingId::UpdateCheck, &allowed);
+  return allowed != 0;
 }
 
 std::wstring ReadUpdatePublicKey() {

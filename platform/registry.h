@@ -47,6 +47,8 @@ std::uint32_t QueryRegValue(RegKey key, const wchar_t* name, std::uint32_t* type
 std::uint32_t SetRegValue(RegKey key, const wchar_t* name, std::uint32_t type, const void* data,
                           std::uint32_t size);
 std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name);
+// Deletes hive\subKey, which must have no sub-keys (RegDeleteKeyW).
+std::uint32_t DeleteRegKey(RegKey hive, const wchar_t* subKey);
 std::uint32_t CloseRegKey(RegKey key);
 
 // An open key, closed when its owner goes out of scope (never a hive: an owner

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -9,10 +10,13 @@
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "link/names.h"
+#include "platform/eventlog.h"
 #include "platform/services.h"
 #include "service/cache_manage.h"
 #include "service/console_commands.h"
+#include "service/service_events.h"
 #include "service/service_host.h"
+#include "settings/policy.h"
 #include "settings/prg_options.h"
 #include "sim_service_fixture.h"
 
@@ -450,6 +454,111 @@ TEST_F(ServiceHostTest, RefusedCacheCallsNeitherStopTheServiceNorSlowIt) {
   EXPECT_EQ(refused.setAttempts, accepted.setAttempts);
   EXPECT_GT(refused.setAttempts, refused.ticks) << "the limits were tried on every tick";
   EXPECT_EQ(refused.finalState, platform::kServiceStopped);
+}
+
+// The running service's reports in the event log, in the order it makes them.
+class ServiceReportsTest : public ServiceHostTest {
+ protected:
+  // The settings the summaries show, stored before the service starts.
+  static void StoreSettings() {
+    sim::Machine& machine = sim::TheMachine();
+    for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, std::uint32_t>>{
+             {L"Settings", 2}, {L"MemoryFurlexPlus", 1}, {L"RamAvailable", 300}, {L"MaxCacheSize", 65536},
+             {L"BasedOnRam", 40}, {L"DataSafe", 1}})
+      machine.PutDword(platform::kHiveLocalMachine, kSettingsKeyPath, name, value);
+  }
+  std::vector<std::uint32_t> ReportedIds() const {
+    std::vector<std::uint32_t> ids;
+    for (const sim::EventReport& report : sim::TheMachine().eventLog.reports) {
+      EXPECT_EQ(report.source, L"Tidewarden");
+      ids.push_back(report.messageId);
+    }
+    return ids;
+  }
+  const sim::EventReport& Report(std::size_t index) const { return sim::TheMachine().eventLog.reports.at(index); }
+  // Two ticks: the first tick's auto-optimisation and its pause, then the
+  // fourth pass after it.
+  static constexpr std::uint32_t kSecondTickMs = 1024 + 8192 + 4 * CacheManage::kPassMs;
+};
+
+// Started with the settings in force, the first tick's auto-optimisation with
+// the memory before and after its squeeze, stopped.
+TEST_F(ServiceReportsTest, StartAutoOptimisationAndStopAreReported) {
+  Boot(StoreSettings);
+  Machine().events.At(start + 1024 + 100, [this] {  // the squeeze freed memory
+    Machine().extendedStatus.availPhys = 600ull << 20;
+    Machine().extendedStatus.memoryLoad = 41;
+  });
+  ControlAt(kSecondTickMs + 50, platform::kControlStop);
+  Main({});
+  ASSERT_EQ(ReportedIds(), std::vector<std::uint32_t>({kMsgServiceStarted, kMsgAutoOptimisation, kMsgServiceStopped}));
+  EXPECT_EQ(Report(0).type, platform::kEventInformation);
+  EXPECT_EQ(Report(0).strings,
+            std::vector<std::wstring>({L"workstation", L"on", L"300", L"65536", L"40", L"on", L"nothing"}));
+  // 1 GB at a load of 75 %: half of it, asked at the first tick, seen at the second.
+  EXPECT_EQ(Report(1).strings, std::vector<std::wstring>({L"512", L"256", L"75", L"600", L"41", L"8"}));
+  EXPECT_TRUE(Report(2).strings.empty());
+}
+
+// A service stopped before it ran reports neither start nor stop; a console
+// run reports nothing.
+TEST_F(ServiceReportsTest, NothingIsReportedByAServiceThatNeverRanOrAConsoleRun) {
+  ControlAt(500, platform::kControlStop);
+  Main({});
+  EXPECT_TRUE(ReportedIds().empty());
+  Boot();
+  Main({L"-install"});
+  Main({L"-info"});
+  EXPECT_TRUE(ReportedIds().empty());
+}
+
+// The settings read again on the control panel's request and when Group
+// Policy has applied the computer's policy: the service works with the
+// policy's value at once, and says so.
+TEST_F(ServiceReportsTest, ReloadsAreReportedWithTheSettingsInForce) {
+  Boot(StoreSettings);
+  Machine().events.At(start + 2000, [this] {
+    Store(L"Settings", 1);
+    SM().handler(kControlReload);
+  });
+  Machine().events.At(start + 3000, [this] {
+    Machine().PutDword(platform::kHiveLocalMachine, kPolicyKeyPath, L"Settings", 3);
+    Machine().PutDword(platform::kHiveLocalMachine, kPolicyKeyPath, L"RamAvailable", 500);
+    Machine().policyRefresh.applied = 1;
+    Machine().RunThreads();  // the watch takes the signal
+    EXPECT_EQ(manager->Settings, 3u);
+    EXPECT_EQ(manager->RamAvailable, 500u);
+  });
+  ControlAt(4000, platform::kControlStop);
+  Main({});
+  ASSERT_EQ(ReportedIds(),
+            std::vector<std::uint32_t>({kMsgServiceStarted, kMsgSettingsReloadedOnRequest,
+                                        kMsgSettingsReloadedForPolicy, kMsgServiceStopped}));
+  EXPECT_EQ(Report(1).strings.front(), L"custom");
+  EXPECT_EQ(Report(2).strings, std::vector<std::wstring>({L"server tune", L"on", L"500", L"65536", L"40", L"on",
+                                                           L"mode, RAM squeeze floor"}));
+  EXPECT_TRUE(Machine().policyRefresh.ended) << "the watch ends with the service";
+}
+
+// Without the privilege: an error once at the start, and the refused limits
+// once, however many ticks try them again.
+TEST_F(ServiceReportsTest, FailedPrivilegeAndRefusedLimitsAreReportedOnce) {
+  Boot([] {
+    StoreSettings();
+    sim::TheMachine().privileges.secondAdjustError = platform::kErrNotAllAssigned;
+    sim::TheMachine().cache.setStatus = 0xC0000061;  // STATUS_PRIVILEGE_NOT_HELD
+  });
+  ControlAt(kSecondTickMs + 20 * 4 * CacheManage::kPassMs, platform::kControlStop);
+  Main({});
+  const std::vector<std::uint32_t> ids = ReportedIds();
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(std::vector<std::uint32_t>(ids.begin(), ids.begin() + 3),
+            std::vector<std::uint32_t>({kMsgServiceStarted, kMsgPrivilegeFailed, kMsgCacheLimitsRefused}));
+  EXPECT_EQ(Report(1).type, platform::kEventError);
+  EXPECT_EQ(Report(2).type, platform::kEventWarning);
+  EXPECT_EQ(Report(2).strings.back(), L"0xC0000061");
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), kMsgCacheLimitsRefused), 1);
+  EXPECT_EQ(ids.back(), kMsgServiceStopped);
 }
 
 }  // namespace

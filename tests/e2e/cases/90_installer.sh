@@ -97,18 +97,29 @@ run_uninstaller() {  # folder switch
 }
 
 # The folder holds exactly the programs of the build for this prefix, the help
-# file and the uninstaller.
-check_installed_files() {  # folder
-  local dir file
+# file, the administrative templates and (from the setup program, not from the
+# Windows Installer package) the uninstaller.
+check_installed_files() {  # folder [no-uninstaller]
+  local dir file listing
   dir=$(prefix_path "$1")
   for file in twsrv.exe twtray.exe tw.exe update.dll; do
     cmp -s "$dir/$file" "$TW_WINDOWS_BUILD/$file" || fail "$file in $1 is not installed or not the built one"
     expect_eq "$(pe_machine "$dir/$file")" "$(expected_machine)" "machine of the installed $file"
   done
   cmp -s "$dir/tidewarden.chm" "$TW_PRODUCT_BUILD/tidewarden.chm" || fail "the help file is not installed or not the built one"
-  [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $1"
-  expect_eq "$(ls "$dir" | sort | tr '\n' ' ')" "tidewarden.chm tw.exe twsrv.exe twtray.exe uninstall.exe update.dll " \
-    "files in $1"
+  for file in tidewarden.admx en-US/tidewarden.adml; do
+    cmp -s "$dir/PolicyDefinitions/$file" "$TW_WINDOWS_BUILD/PolicyDefinitions/$file" ||
+      fail "the administrative template $file is not installed or not the built one"
+  done
+  listing="PolicyDefinitions tidewarden.chm tw.exe twsrv.exe twtray.exe uninstall.exe update.dll "
+  if [ "${2:-}" = no-uninstaller ]; then
+    listing=${listing/uninstall.exe /}
+  else
+    [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $1"
+  fi
+  expect_eq "$(ls "$dir" | sort | tr '\n' ' ')" "$listing" "files in $1"
+  expect_eq "$(cd "$dir/PolicyDefinitions" && find . -type f | sort | tr '\n' ' ')" \
+    "./en-US/tidewarden.adml ./tidewarden.admx " "administrative templates in $1"
 }
 
 # The installation in $1 runs: the service from the installed program, the tray
@@ -429,7 +440,9 @@ test_installer_product_has_a_32bit_stub_and_both_builds() {
   expected=$(for build in "$TW_PRODUCT_BUILD" "${TW_PRODUCT_BUILD%/*}/win64"; do
     for file in twsrv.exe twtray.exe tw.exe update.dll; do sha256sum <"$build/$file"; done
   done
-    sha256sum <"$TW_PRODUCT_BUILD/tidewarden.chm")
+    sha256sum <"$TW_PRODUCT_BUILD/tidewarden.chm"
+    sha256sum <"$TW_PRODUCT_BUILD/PolicyDefinitions/tidewarden.admx"
+    sha256sum <"$TW_PRODUCT_BUILD/PolicyDefinitions/en-US/tidewarden.adml")
   expected=$(sort <<<"$expected")
   local setup out packed
   for setup in "$product" "$twin"; do
