@@ -202,16 +202,24 @@ service_stop() {
   driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "the service did not stop"
 }
 
-# A picture of one window, as an artifact (the root window may not show a
-# dialog Wine has not exposed yet; the window's own picture always does).
-window_shot() {  # title file
-  local id i
+# The X window of a window with this title (Wine names it a moment after the
+# window exists: waited for up to 5 s).
+x_window() {  # title
+  local id='' i
   for i in $(seq 1 50); do
     id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && break
     sleep 0.1
   done
   [ -n "$id" ] || fail "no X window for '$1'"
+  echo "$id"
+}
+
+# A picture of one window, as an artifact (the root window may not show a
+# dialog Wine has not exposed yet; the window's own picture always does).
+window_shot() {  # title file
+  local id
+  id=$(x_window "$1")
   mkdir -p "$TW_ARTIFACTS"
   xwd -id "$id" -silent | convert xwd:- "$TW_ARTIFACTS/$2"
 }

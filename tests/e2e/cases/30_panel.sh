@@ -270,8 +270,7 @@ test_panel_help_button_and_f1_open_the_help_file() {
   # window); tried a few times, as the focus can take a moment to arrive.
   local origin window attempt i
   origin=$(panel_origin)
-  window=$(xdotool search --name "^$PANEL_TITLE\$" 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] || fail "no X window for the main window"
+  window=$(x_window "$PANEL_TITLE")
   for attempt in 1 2 3; do
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool mousemove $((${origin% *} + 80)) $((${origin#* } + 123)) click 1

@@ -181,13 +181,7 @@ save_window_screenshots() {
   local shots="$TW_ARTIFACTS/screenshots" window x y page
   mkdir -p "$shots"
   panel_open --as-is --exe "$TW_INSTALL_WIN\\tw.exe"
-  # Wine names the X window a moment after the window exists.
-  for x in $(seq 1 50); do
-    window=$(xdotool search --name "^$PANEL_TITLE\$" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no X window for the control panel"
+  window=$(x_window "$PANEL_TITLE")
   eval "$(xdotool getwindowgeometry --shell "$window")" || fail "no geometry for the control panel's X window"
   x=$((X + 80))
   y=$((Y + 123))
@@ -205,8 +199,7 @@ save_window_screenshots() {
   sleep 1
   # The box's own X window: a picture of the whole screen shows Wine's pop-up
   # windows without a window manager as black.
-  window=$(xdotool search --name "^$ABOUT_TITLE\$" 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] || fail "no X window for the About box"
+  window=$(x_window "$ABOUT_TITLE")
   xwd -id "$window" -silent | convert xwd:- "$shots/about-box.png" || fail "no picture of the About box"
   driver close "$ABOUT_TITLE" >/dev/null || fail "the About box did not close"
   panel_close
