@@ -15,6 +15,7 @@ int WindowsCommand(const Args&);
 int ChildrenCommand(const Args&);
 int StateCommand(const Args&);
 int WaitTextCommand(const Args&);
+int TextsCommand(const Args&);
 int ListCommand(const Args&);
 int ClickCommand(const Args&);
 int CommandCommand(const Args&);

@@ -140,12 +140,17 @@ int TerminateCommand(const Args& args) {
   return 0;
 }
 
+// Whether a process runs, and its program file: Wine hands a process id to
+// the next process soon after, so a case checks that the id is still its own.
 int ProcessAliveCommand(const Args& args) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(args.Number(0)));
   DWORD code = 0;
   const bool alive = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  wchar_t image[MAX_PATH] = L"";
+  DWORD size = MAX_PATH;
+  if (alive) QueryFullProcessImageNameW(process, 0, image, &size);
   if (process) CloseHandle(process);
-  std::printf("alive %d\n", alive ? 1 : 0);
+  std::printf("alive %d\nimage %ls\n", alive ? 1 : 0, image);
   return 0;
 }
 

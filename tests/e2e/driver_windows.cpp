@@ -323,6 +323,28 @@ int WaitTextCommand(const Args& args) {
   }
 }
 
+// Watches a control's text for a while from one process, so that a case sees
+// every change however long a program takes to start here.
+int TextsCommand(const Args& args) {
+  const int id = static_cast<int>(args.Number(1));
+  const DWORD limit = static_cast<DWORD>(args.Number(2)), start = GetTickCount();
+  std::wstring last;
+  bool seen = false;
+  for (;;) {
+    if (HWND control = ControlOf(FindWindowOf(args.Text(0)), id)) {
+      const std::wstring text = TextOf(control);
+      if (!seen || text != last) {
+        std::printf("text %lu %ls\n", GetTickCount() - start, text.c_str());
+        std::fflush(stdout);
+        last = text;
+        seen = true;
+      }
+    }
+    if (GetTickCount() - start >= limit) return seen ? 0 : 1;
+    Sleep(10);
+  }
+}
+
 int ListCommand(const Args& args) {
   HWND list = NeedControl(args.Text(0), args.Number(1));
   if (!list) return 1;

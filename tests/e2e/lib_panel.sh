@@ -78,7 +78,7 @@ panel_wait_exit() {  # seconds
       PANEL_PID=''
       return 0
     fi
-    if [ -n "$PANEL_WINPID" ] && [ "$(driver process-alive "$PANEL_WINPID" | field alive)" = 0 ]; then
+    if [ -n "$PANEL_WINPID" ] && ! panel_winpid_alive; then
       PANEL_WINPID=''
       return 0
     fi
@@ -86,6 +86,15 @@ panel_wait_exit() {  # seconds
     sleep 0.05
   done
   fail "tw is still running"
+}
+
+# Whether the control panel started through the driver still runs: its
+# process id still names a tw (Wine soon hands a free id to another process,
+# which must not be ended in its place).
+panel_winpid_alive() {
+  local out
+  out=$(driver process-alive "$PANEL_WINPID")
+  [ "$(field alive <<<"$out")" = 1 ] && [[ "$(field image <<<"$out" | tr 'A-Z' 'a-z')" == *'\tw.exe' ]]
 }
 
 # Closes the main window as the user would and waits until tw has ended.
@@ -102,7 +111,7 @@ panel_kill() {
     PANEL_PID=''
   fi
   if [ -n "$PANEL_WINPID" ]; then
-    driver terminate "$PANEL_WINPID" >/dev/null 2>&1 || true
+    if panel_winpid_alive; then driver terminate "$PANEL_WINPID" >/dev/null 2>&1 || true; fi
     PANEL_WINPID=''
   fi
   driver wait-gone panel 5000 >/dev/null || true

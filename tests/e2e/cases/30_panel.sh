@@ -89,7 +89,6 @@ test_panel_page_options_bring_their_page_forward() {
     wine "$(tw_exe twdriver)" page-switch "$page" 20000 "$(panel_exe_path)" "$option" >"$result" 2>&1 || true
     out=$(tr -d '\r' <"$result")
     pid=$(field pid <<<"$out")
-    [ -n "$pid" ] && on_exit "driver terminate $pid >/dev/null 2>&1"
     expect_eq "$(field page <<<"$out")" "$page" "'$option': page in front"
     expect_eq "$(field first_page <<<"$out")" "$IDD_MEMORY_STATUS" "'$option': page shown first"
     ms=$(field switch_ms <<<"$out")
@@ -119,18 +118,46 @@ test_panel_about_alone_ends_the_program() {
   panel_wait_exit 10
 }
 
+# What is wrong with the counts the box showed ("AFTER_MS N" lines, as one
+# driver watched it): empty when it read 120 or 119 first, counted down a
+# second a tick to 118 at least, started again at 120 once and went on.
+countdown_problem() {
+  awk 'function wrong(text) { print text; bad = 1; exit }
+       NR == 1 { if ($2 != 120 && $2 != 119) wrong("the count starts at " $2)
+                 prev = $2; t = $1; low = $2; next }
+       { step = $1 - t
+         if ($2 == 120 && !again && low <= 118) again = 1
+         else if ($2 != prev - 1) wrong("the count went from " prev " to " $2)
+         else if (step > (again || $2 < 119 ? 2500 : 4000)) wrong("the count reached " $2 " after " step " ms")
+         if (!again && $2 < low) low = $2
+         if (again) after++
+         prev = $2; t = $1 }
+       END { if (bad) exit
+             if (low > 118) print "the countdown did not go on to 118"
+             else if (!again) print "a page click did not restart the count"
+             else if (after < 2) print "the count did not go on after it started again" }'
+}
+
 test_panel_countdown_restarts_and_stops() {
   panel_open
-  # The box reads 120 until the first tick and then counts down a second a tick.
-  local first
-  first=$(control_text panel $IDC_AUTO_CLOSE)
-  [[ "$first" == "Tidewarden Monitor will close in 120 Seconds." || "$first" == *" 119 Seconds." ]] ||
-    fail "countdown at the start: $first"
-  driver wait-text panel $IDC_AUTO_CLOSE "close in 119 Seconds." 4000 >/dev/null || fail "the countdown did not go on to 119"
-  driver wait-text panel $IDC_AUTO_CLOSE "close in 118 Seconds." 2500 >/dev/null || fail "the countdown did not go on to 118"
-  # A page click starts it again.
+  # The box reads 120 until the first tick and then counts down a second a
+  # tick; a page click starts it again. One driver watches it throughout: one
+  # started for each step could miss a second on a busy machine.
+  local watch="$TW_ARTIFACTS/panel-countdown.txt" watcher i counts
+  wine "$(tw_exe twdriver)" texts panel $IDC_AUTO_CLOSE 12000 >"$watch" 2>&1 &
+  watcher=$!
+  on_exit "kill $watcher 2>/dev/null"
+  for i in $(seq 1 300); do
+    grep -q 'close in 118 Seconds' "$watch" && break
+    sleep 0.05
+  done
   driver click panel $ID_PAGE_OPTIMIZE
-  driver wait-text panel $IDC_AUTO_CLOSE "close in 120 Seconds." 2500 >/dev/null || fail "a page click did not restart the count"
+  wait "$watcher" || fail "the driver could not watch the countdown: $(cat "$watch")"
+  cat "$watch"
+  ! tr -d '\r' <"$watch" | grep -v '^text [0-9]* Tidewarden Monitor will close in [0-9]* Seconds\.$' ||
+    fail "the box showed other texts"
+  counts=$(tr -d '\r' <"$watch" | sed -n 's/^text \([0-9]*\) .* in \([0-9]*\) Seconds\.$/\1 \2/p')
+  expect_eq "$(countdown_problem <<<"$counts")" "" "the countdown"
   expect_eq "$(panel_page)" "$IDD_OPTIMIZE" "page after the click"
   # Unchecking the box hides it for good: no more counting.
   driver click panel $IDC_AUTO_CLOSE
