@@ -11,7 +11,7 @@
 
 #include "bench_clock.h"
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
 #include "memengine/squeeze_ram.h"
 
 namespace {

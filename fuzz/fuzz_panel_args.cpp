@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel/command_line.h"
+#include "panel/page_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::wstring> args{L""};
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.back() += c;
   }
   StartOptions options = ParseCommandLine(args);
-  if (options.startPage < kStartPageNone || options.startPage > kStartPageAbout) __builtin_trap();
+  bool known = options.startCommand == 0 || options.startCommand == ID_ABOUT;
+  for (const PageRow& page : kPageRows) known = known || options.startCommand == page.command;
+  if (!known) __builtin_trap();
   if (options.serviceAction == StartOptions::ServiceAction::None && !options.serviceArgument.empty())
     __builtin_trap();
   return 0;

@@ -2,25 +2,20 @@
 
 #include <cwctype>
 
+#include "panel/page_table.h"
+
 namespace {
 
-struct OptionRow {
+struct ServiceOption {
   const wchar_t* word;
-  int startPage;  // kStartPageNone for the service actions
   StartOptions::ServiceAction action;
 };
 
-constexpr OptionRow kOptions[] = {
-    {L"install", kStartPageNone, StartOptions::ServiceAction::Install},
-    {L"remove", kStartPageNone, StartOptions::ServiceAction::Remove},
-    {L"about", kStartPageAbout, StartOptions::ServiceAction::None},
-    {L"progsettings", kStartPageSettings, StartOptions::ServiceAction::None},
-    {L"advsettings", kStartPageAdvanced, StartOptions::ServiceAction::None},
-    {L"optimizewnd", kStartPageOptimize, StartOptions::ServiceAction::None},
-    {L"tunewindow", kStartPageWindowsTuning, StartOptions::ServiceAction::None},
-    {L"datasafe", kStartPageDataSafe, StartOptions::ServiceAction::None},
-    {L"memfur", kStartPageMemoryFurlex, StartOptions::ServiceAction::None},
+constexpr ServiceOption kServiceOptions[] = {
+    {L"install", StartOptions::ServiceAction::Install},
+    {L"remove", StartOptions::ServiceAction::Remove},
 };
+const wchar_t kAboutWord[] = L"about";
 
 bool SameIgnoringCase(const std::wstring& text, std::size_t from, const wchar_t* word) {
   std::size_t i = 0;
@@ -42,15 +37,21 @@ bool Matches(const std::wstring& argument, const wchar_t* word) {
 StartOptions ParseCommandLine(const std::vector<std::wstring>& arguments) {
   StartOptions options;
   for (const std::wstring& argument : arguments) {
-    for (const OptionRow& row : kOptions) {
-      if (!Matches(argument, row.word)) continue;
-      if (row.action != StartOptions::ServiceAction::None) {
-        options.serviceAction = row.action;
-        options.serviceArgument = argument;
-        return options;
-      }
-      options.startPage = row.startPage;
-      if (row.startPage == kStartPageAbout) options.aboutOnly = true;
+    for (const ServiceOption& option : kServiceOptions) {
+      if (!Matches(argument, option.word)) continue;
+      options.serviceAction = option.action;
+      options.serviceArgument = argument;
+      return options;
+    }
+    if (Matches(argument, kAboutWord)) {
+      options.startCommand = ID_ABOUT;
+      options.aboutOnly = true;
+      continue;
+    }
+    for (const PageRow& page : kPageRows) {
+      // A page without a word is never matched, not even by an empty argument.
+      if (!page.optionWord[0] || !Matches(argument, page.optionWord)) continue;
+      options.startCommand = page.command;
       break;
     }
   }

@@ -5,32 +5,22 @@
 #include <string>
 #include <vector>
 
-// StartPage values the main window understands (0: the memory status page stays).
-enum StartPageNumber : int {
-  kStartPageNone = 0,
-  kStartPageOptimize = 1,
-  kStartPageSettings = 2,
-  kStartPageMemoryFurlex = 3,
-  kStartPageDataSafe = 4,
-  kStartPageAdvanced = 5,
-  kStartPageWindowsTuning = 6,
-  kStartPageAbout = 7,
-};
-
 struct StartOptions {
   enum class ServiceAction { None, Install, Remove };
 
-  int startPage = kStartPageNone;
+  // The main window's command to run once it shows (a page's command from
+  // panel/page_table.h, or ID_ABOUT); 0: the memory status page stays.
+  unsigned startCommand = 0;
   bool aboutOnly = false;
   ServiceAction serviceAction = ServiceAction::None;
   std::wstring serviceArgument;  // the install or remove argument as typed
 };
 
-// Tries each argument against the option words ("install", "remove", "about",
-// "progsettings", "advsettings", "optimizewnd", "tunewindow", "datasafe",
-// "memfur") in that order, each as the bare word, then with a leading '-', then
-// with a leading '/', ignoring letter case; the first match decides and
-// unmatched arguments are ignored. Later page options replace the start page;
-// "about" also sets aboutOnly, which nothing clears. "install" or "remove" ends
-// the scan where it stands.
+// Tries each argument against the option words ("install", "remove", "about"
+// and the pages' words of panel/page_table.h, such as "progsettings" or
+// "memfur"), each as the bare word, then with a leading '-', then with a leading
+// '/', ignoring letter case; the first match decides and unmatched arguments are
+// ignored. Later page options replace the start command; "about" also sets
+// aboutOnly, which nothing clears. "install" or "remove" ends the scan where it
+// stands.
 StartOptions ParseCommandLine(const std::vector<std::wstring>& arguments);

@@ -10,11 +10,11 @@ CDlgAbout::CDlgAbout() : ui::Dialog(IDD_ABOUT) {}
 BOOL CDlgAbout::OnInitDialog() {
   // The box has no caption; the text names it in the task list and for tools.
   SetWindowTextW(m_hwnd, L"About Tidewarden");
-  MoveWindow(m_hwnd, 0, 0, kWidth, kHeight, TRUE);
+  skin::MoveTo(m_hwnd, skin_layout::kAboutBox);
   ui::CenterOnScreen(m_hwnd);
   if (m_closeButton.AttachDlgItem(m_hwnd, IDOK)) {
     m_closeButton.LoadBitmap(IDB_ABOUT_OK);
-    MoveWindow(m_closeButton.Handle(), 108, 262, 83, 25, TRUE);
+    skin::MoveTo(m_closeButton.Handle(), skin_layout::kAboutOkButton);
   }
   return TRUE;
 }
@@ -24,7 +24,8 @@ bool CDlgAbout::OnPaint() {
   RECT client;
   GetClientRect(m_hwnd, &client);
   CMemDC dc(paint.Get(), &client);
-  skin::DrawBitmap(dc, IDB_ABOUT_BACKGROUND, 0, 0, kWidth, kHeight);
+  const skin_layout::Rect& box = skin_layout::kAboutBox;
+  skin::DrawBitmap(dc, IDB_ABOUT_BACKGROUND, box.x, box.y, box.width, box.height);
   return true;
 }
 

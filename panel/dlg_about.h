@@ -1,5 +1,5 @@
-// CDlgAbout: the About box, a painted picture (524 x 373) with one button
-// that closes it.
+// CDlgAbout: the About box, a painted picture (skin_layout::kAboutBox) with one
+// button that closes it.
 #pragma once
 #include <windows.h>
 
@@ -9,9 +9,6 @@
 class CDlgAbout : public ui::Dialog {
  public:
   CDlgAbout();
-
-  static constexpr int kWidth = 524;
-  static constexpr int kHeight = 373;
 
  protected:
   BOOL OnInitDialog() override;

@@ -1,6 +1,7 @@
 // Layout placement: the control panel's templates give positions in numbers that
 // look like dialog units; the windows place them in pixels by fixed factors
 // (1.50161 across, 1.6238 down), each product rounded up to a whole pixel.
+// skin::PlaceTemplateControls reads the numbers from the templates themselves.
 #pragma once
 
 struct PixelRect {

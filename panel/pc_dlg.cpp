@@ -5,13 +5,20 @@
 
 #include <string>
 
+#include "link/names.h"
 #include "panel/countdown.h"
 #include "panel/dlg_about.h"
+#include "panel/pages/dlg_adv_set.h"
+#include "panel/pages/dlg_mem_free.h"
+#include "panel/pages/dlg_mem_safe.h"
+#include "panel/pages/dlg_optimize.h"
+#include "panel/pages/dlg_reg_set.h"
+#include "panel/pages/dlg_setings.h"
+#include "panel/pages/gen_dlg.h"
 #include "panel/panel_globals.h"
 #include "panel/skin.h"
 #include "panel/update_check.h"
 #include "resources/resource_tw.h"
-#include "resources/version.h"
 #include "ui/gdi.h"
 #include "ui/mem_dc.h"
 
@@ -19,14 +26,15 @@ namespace {
 
 enum Timer : UINT_PTR { kCentreTimer = 1, kCountdownTimer = 2, kStartPageTimer = 4 };
 
-const wchar_t kWindowTitle[] = L"" TW_PRODUCT_NAME;
 const wchar_t kAutoCloseTip[] =
     L"Tidewarden Monitor closes automatically after sometime to save resources. You may uncheck it to have monitor "
     L"running all time and have detailed analysis.";
 
-// The commands that StartPage 1..7 stands for.
-constexpr UINT kStartCommands[] = {ID_PAGE_OPTIMIZE, ID_PAGE_SETTINGS, ID_PAGE_FURLEX, ID_PAGE_DATA_SAFE,
-                                   ID_PAGE_ADVANCED, ID_PAGE_TUNING,   ID_ABOUT};
+// A new page object of each row of the page table, in its order.
+#define TW_PAGE_OBJECT(command, page, art, option, type, label, glyph) [] { return std::unique_ptr<CSkinPage>(new type); },
+std::unique_ptr<CSkinPage> (*const kMakePage[])() = {TW_PAGE_TABLE(TW_PAGE_OBJECT)};
+#undef TW_PAGE_OBJECT
+static_assert(sizeof kMakePage / sizeof kMakePage[0] == kPageCount, "one page object a row");
 
 // The main window's font: made once per run from the dialog font.
 HFONT MainFont() {
@@ -50,12 +58,11 @@ bool IsEnterKey(const MSG* message) {
 
 }  // namespace
 
-CPcDlg::CPcDlg()
-    : ui::Dialog(IDD_MAIN),
-      m_pages{{ID_PAGE_STATUS, &m_statusPage, &m_statusButton},       {ID_PAGE_OPTIMIZE, &m_optimizePage, &m_optimizeButton},
-              {ID_PAGE_SETTINGS, &m_settingsPage, &m_settingsButton}, {ID_PAGE_FURLEX, &m_furlexPage, &m_furlexButton},
-              {ID_PAGE_DATA_SAFE, &m_dataSafePage, &m_dataSafeButton}, {ID_PAGE_ADVANCED, &m_advancedPage, &m_advancedButton},
-              {ID_PAGE_TUNING, &m_tuningPage, &m_tuningButton}} {
+CPcDlg::CPcDlg() : ui::Dialog(IDD_MAIN) {
+  for (int i = 0; i < kPageCount; ++i) {
+    m_pages[i].row = kPageRows[i];
+    m_pages[i].page = kMakePage[i]();
+  }
   m_icon = LoadIconW(ui::Instance(), MAKEINTRESOURCEW(IDI_MAIN));
 }
 
@@ -67,7 +74,8 @@ bool CPcDlg::PreTranslateMessage(MSG* message) {
 void CPcDlg::OnCreate() {
   // One pixel larger than the final size: the round region is cut from this
   // rectangle before initialisation settles the window at 750 x 550.
-  MoveWindow(m_hwnd, 0, 0, kWidth + 1, kHeight + 1, TRUE);
+  const skin_layout::Rect& size = skin_layout::kMainWindow;
+  MoveWindow(m_hwnd, 0, 0, size.width + 1, size.height + 1, TRUE);
   RECT rect;
   GetWindowRect(m_hwnd, &rect);
   ui::Region region(CreateRoundRectRgn(0, 0, rect.right - rect.left, rect.bottom - rect.top, 5, 5));
@@ -75,8 +83,8 @@ void CPcDlg::OnCreate() {
 }
 
 BOOL CPcDlg::OnInitDialog() {
-  MoveWindow(m_hwnd, 0, 0, kWidth, kHeight, TRUE);
-  skin::PlaceDlgItem(m_hwnd, IDC_AUTO_CLOSE, 125, 323, 290, 11);
+  skin::MoveTo(m_hwnd, skin_layout::kMainWindow);
+  skin::PlaceTemplateControls(m_hwnd, IDD_MAIN);
   m_toolTip.Create(m_hwnd);
   ui::CenterOnScreen(m_hwnd);
   g_mainWindow = this;
@@ -92,7 +100,7 @@ BOOL CPcDlg::OnInitDialog() {
 
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
-  SetWindowTextW(m_hwnd, kWindowTitle);
+  SetWindowTextW(m_hwnd, kControlPanelTitle);
 
   CreatePages();
 
@@ -112,30 +120,34 @@ BOOL CPcDlg::OnInitDialog() {
   FillDialogFont();
   m_toolTip.SetFont(g_dialogFont, true);
 
-  m_currentPage = &m_statusPage;
-  ShowWindow(m_statusPage.Handle(), SW_HIDE);
-  ShowWindow(m_statusPage.Handle(), SW_SHOW);
-  m_statusButton.Selected = 1;
+  // The first row's page shows first.
+  PageEntry& first = m_pages[0];
+  m_currentPage = first.page.get();
+  ShowWindow(first.page->Handle(), SW_HIDE);
+  ShowWindow(first.page->Handle(), SW_SHOW);
+  first.button.Selected = 1;
 
   EnumChildWindows(m_hwnd, SetFontOnChild, reinterpret_cast<LPARAM>(MainFont()));
-  m_tuningPage.ApplyDescriptionFont();
+  for (PageEntry& entry : m_pages) entry.page->OnMainFontSet();
 
   SetTimer(m_hwnd, kStartPageTimer, 256, nullptr);
   return TRUE;
 }
 
 void CPcDlg::CreatePages() {
-  // In this order; the mode page learns the main window right after it exists.
-  ui::Dialog* const order[] = {&m_statusPage, &m_optimizePage, &m_settingsPage, &m_furlexPage,
-                               &m_dataSafePage, &m_advancedPage, &m_tuningPage};
-  for (ui::Dialog* page : order) {
-    if (!page->Create(m_hwnd)) continue;
+  for (PageEntry& entry : m_pages) {
+    CSkinPage& page = *entry.page;
+    if (!page.Create(m_hwnd)) continue;
     // The template number doubles as the page's control id, so that each page
     // can be told apart among the main window's children.
-    SetWindowLongPtrW(page->Handle(), GWLP_ID, static_cast<LONG_PTR>(page->TemplateId()));
-    MoveWindow(page->Handle(), 166, 102, 582, 420, TRUE);
-    if (page == &m_settingsPage) m_settingsPage.SetMainWindow(m_hwnd, this);
+    SetWindowLongPtrW(page.Handle(), GWLP_ID, static_cast<LONG_PTR>(page.TemplateId()));
+    skin::MoveTo(page.Handle(), skin_layout::kPageArea);
   }
+}
+
+void CPcDlg::BroadcastSettingsChanged() {
+  for (PageEntry& entry : m_pages)
+    if (entry.page->Handle()) SendMessageW(entry.page->Handle(), kSettingsChangedMessage, 0, 0);
 }
 
 void CPcDlg::CreateButtons() {
@@ -143,53 +155,54 @@ void CPcDlg::CreateButtons() {
     CHoverButton* button;
     UINT command;
     UINT bitmap;
-    int x, y, width, height;
+    skin_layout::Rect place;
   };
+  // The page buttons down the navigation panel in the table's order, then the
+  // update button.
+  for (int i = 0; i < kPageCount; ++i) {
+    PageEntry& entry = m_pages[i];
+    if (!entry.button.CreateButton(m_hwnd, entry.row.command)) continue;
+    entry.button.LoadBitmap(entry.row.buttonArt);
+    skin::MoveTo(entry.button.Handle(), skin_layout::PageButton(i));
+  }
   const Placement created[] = {
-      {&m_statusButton, ID_PAGE_STATUS, IDB_BUTTON_STATUS, 2, 110, 163, 27},
-      {&m_optimizeButton, ID_PAGE_OPTIMIZE, IDB_BUTTON_OPTIMIZE, 2, 145, 163, 27},
-      {&m_settingsButton, ID_PAGE_SETTINGS, IDB_BUTTON_SETTINGS, 2, 180, 163, 27},
-      {&m_advancedButton, ID_PAGE_ADVANCED, IDB_BUTTON_ADVANCED, 2, 215, 163, 27},
-      {&m_dataSafeButton, ID_PAGE_DATA_SAFE, IDB_BUTTON_DATA_SAFE, 2, 250, 163, 27},
-      {&m_furlexButton, ID_PAGE_FURLEX, IDB_BUTTON_FURLEX, 2, 285, 163, 27},
-      {&m_tuningButton, ID_PAGE_TUNING, IDB_BUTTON_TUNING, 2, 320, 163, 27},
-      {&m_updateButton, ID_UPDATE, IDB_BUTTON_UPDATE, 2, 355, 163, 27},
-      {&m_aboutButton, ID_ABOUT, IDB_BUTTON_ABOUT, 645, 80, 40, 21},
+      {&m_updateButton, ID_UPDATE, IDB_BUTTON_UPDATE, skin_layout::PageButton(kPageCount)},
+      {&m_aboutButton, ID_ABOUT, IDB_BUTTON_ABOUT, skin_layout::kAboutButton},
   };
   for (const Placement& p : created) {
     if (!p.button->CreateButton(m_hwnd, p.command)) continue;
     p.button->LoadBitmap(p.bitmap);
-    MoveWindow(p.button->Handle(), p.x, p.y, p.width, p.height, TRUE);
+    skin::MoveTo(p.button->Handle(), p.place);
   }
   if (m_helpButton.AttachDlgItem(m_hwnd, IDC_HELP_BUTTON)) {
     m_helpButton.LoadBitmap(IDB_BUTTON_HELP);
-    MoveWindow(m_helpButton.Handle(), 700, 80, 40, 21, TRUE);
+    skin::MoveTo(m_helpButton.Handle(), skin_layout::kHelpButton);
   }
   if (m_closeButton.CreateButton(m_hwnd, ID_CLOSE)) {
     m_closeButton.LoadBitmap(IDB_BUTTON_CLOSE);
-    MoveWindow(m_closeButton.Handle(), 690, 2, 55, 20, TRUE);
+    skin::MoveTo(m_closeButton.Handle(), skin_layout::kCloseButton);
   }
 }
 
-const CPcDlg::PageEntry* CPcDlg::FindPage(UINT command) const {
-  for (const PageEntry& entry : m_pages)
-    if (entry.command == command) return &entry;
+CPcDlg::PageEntry* CPcDlg::FindPage(UINT command) {
+  for (PageEntry& entry : m_pages)
+    if (entry.row.command == command) return &entry;
   return nullptr;
 }
 
 void CPcDlg::ShowPage(UINT command) {
-  const PageEntry* chosen = FindPage(command);
+  PageEntry* chosen = FindPage(command);
   if (!chosen) return;
-  for (const PageEntry& entry : m_pages) {
-    entry.button->Selected = 0;
-    if (entry.button->Handle()) InvalidateRect(entry.button->Handle(), nullptr, TRUE);
+  for (PageEntry& entry : m_pages) {
+    entry.button.Selected = 0;
+    if (entry.button.Handle()) InvalidateRect(entry.button.Handle(), nullptr, TRUE);
   }
-  chosen->button->Selected = 1;
+  chosen->button.Selected = 1;
   g_autoCloseCounter = 0;
   if (m_currentPage && chosen->page->Handle() == m_currentPage->Handle()) return;
   if (m_currentPage) ShowWindow(m_currentPage->Handle(), SW_HIDE);
   ShowWindow(chosen->page->Handle(), SW_SHOW);
-  m_currentPage = chosen->page;
+  m_currentPage = chosen->page.get();
 }
 
 bool CPcDlg::OnCommand(WORD id, WORD code, HWND) {
@@ -275,8 +288,7 @@ void CPcDlg::OnTimer(UINT_PTR id) {
       break;
     case kStartPageTimer:
       KillTimer(m_hwnd, kStartPageTimer);
-      if (StartPage >= 1 && StartPage <= 7)
-        PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(kStartCommands[StartPage - 1], BN_CLICKED), 0);
+      if (StartCommand) PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(StartCommand, BN_CLICKED), 0);
       break;
     default:
       break;
@@ -294,15 +306,19 @@ bool CPcDlg::OnPaint() {
   skin::DrawBitmap(dc, IDB_TITLE_LEFT, 0, 0, 5, 22);
   skin::DrawBitmapRepeated(dc, IDB_TITLE_MIDDLE, 5, 0, 5, 22, width - 5, 1, 0);
   skin::DrawBitmap(dc, IDB_TITLE_RIGHT, width - 5, 0, 5, 22);
-  skin::DrawBitmap(dc, IDB_BANNER, 0, 22, 750, 80);
-  skin::DrawBitmap(dc, IDB_NAVIGATION, 0, 102, 166, 448);
+  using skin_layout::kBanner;
+  using skin_layout::kNavigation;
+  using skin_layout::kPageBackground;
+  skin::DrawBitmap(dc, IDB_BANNER, kBanner.x, kBanner.y, kBanner.width, kBanner.height);
+  skin::DrawBitmap(dc, IDB_NAVIGATION, kNavigation.x, kNavigation.y, kNavigation.width, kNavigation.height);
   skin::DrawBitmap(dc, IDB_PAGE_BOTTOM, 166, height - 6, 584, 6);
   skin::DrawBitmapRepeated(dc, IDB_PAGE_RIGHT_EDGE, width - 2, 102, 2, 1, height - 7 - 102 + 1, 0, 1);
-  skin::DrawBitmap(dc, IDB_PAGE_BACKGROUND, 166, 102, 582, 443);
+  skin::DrawBitmap(dc, IDB_PAGE_BACKGROUND, kPageBackground.x, kPageBackground.y, kPageBackground.width,
+                   kPageBackground.height);
 
   ui::SelectGuard font(dc, skin::Get().small);
-  SetTextColor(dc, RGB(220, 220, 220));
-  SetBkColor(dc, RGB(27, 35, 43));
+  SetTextColor(dc, skin::ToColorRef(palette::kTitleText));
+  SetBkColor(dc, skin::ToColorRef(palette::kTitle));
   SetBkMode(dc, OPAQUE);
   RECT title{5, 4, 500, 25};
   DrawTextW(dc, L"An intellisense performance boost for Windows", -1, &title, 0);
@@ -318,6 +334,10 @@ HBRUSH CPcDlg::OnCtlColor(HDC dc, HWND control, UINT kind) {
 
 bool CPcDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
+    case kSettingsChangedMessage:
+      BroadcastSettingsChanged();
+      result = 0;
+      return true;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == IDM_ABOUTBOX) PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_ABOUT, BN_CLICKED), 0);
       return false;

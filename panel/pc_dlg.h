@@ -1,20 +1,19 @@
 // CPcDlg: the control panel's one top-level window. A caption-less, painted
 // dialog of 750 x 550 pixels with a round region: a title strip, the header
-// banner, seven page buttons and the update button on the left, the page area
-// on the right with the seven pages as hidden child dialogs (one shown at a
-// time), the About, Help and close buttons, and the auto-close countdown that
-// ends the control panel after about two minutes without navigation.
+// banner, the page buttons and the update button on the left, the page area on
+// the right with the pages as hidden child dialogs (one shown at a time), the
+// About, Help and close buttons, and the auto-close countdown that ends the
+// control panel after about two minutes without navigation. The pages and
+// their buttons come from panel/page_table.h, where things sit from
+// panel/skin_layout.h.
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "panel/controls/hover_button.h"
-#include "panel/pages/dlg_adv_set.h"
-#include "panel/pages/dlg_mem_free.h"
-#include "panel/pages/dlg_mem_safe.h"
-#include "panel/pages/dlg_optimize.h"
-#include "panel/pages/dlg_reg_set.h"
-#include "panel/pages/dlg_setings.h"
-#include "panel/pages/gen_dlg.h"
+#include "panel/page_table.h"
+#include "panel/pages/skin_page.h"
 #include "ui/tooltip.h"
 #include "ui/window.h"
 
@@ -22,20 +21,13 @@ class CPcDlg : public ui::Dialog {
  public:
   CPcDlg();
 
-  // Start-up choices (set before the window runs): the page to bring forward
-  // after 256 ms (1..7, 0 for none) and whether closing the About box ends the
-  // program.
+  // Start-up choices (set before the window runs): the command to run after
+  // 256 ms (a page's command or ID_ABOUT, 0 for none) and whether closing the
+  // About box ends the program.
   int AboutOnly = 0;
-  int StartPage = 0;
+  UINT StartCommand = 0;
 
   bool PreTranslateMessage(MSG* message) override;
-
-  // Pages reach each other through the main window.
-  CDlgAdvSet& AdvancedPage() { return m_advancedPage; }
-  CDlgMemFree& FurlexPage() { return m_furlexPage; }
-
-  static constexpr int kWidth = 750;
-  static constexpr int kHeight = 550;
 
  protected:
   void OnCreate() override;
@@ -48,10 +40,11 @@ class CPcDlg : public ui::Dialog {
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
+  // One row of the page table: the page and its button.
   struct PageEntry {
-    UINT command;
-    ui::Dialog* page;
-    CCustomHoverButton* button;
+    PageRow row{};
+    std::unique_ptr<CSkinPage> page;
+    CCustomHoverButton button;
   };
 
   void CreatePages();
@@ -60,29 +53,17 @@ class CPcDlg : public ui::Dialog {
   void CountDown();
   void RunAboutBox();
   void OpenHelp();
-  const PageEntry* FindPage(UINT command) const;
+  PageEntry* FindPage(UINT command);
+  // Tells every page that stored settings changed.
+  void BroadcastSettingsChanged();
 
   ui::ToolTipCtrl m_toolTip;
-  CDlgSetings m_settingsPage;
-  CDlgRegSet m_tuningPage;
-  CDlgMemSafe m_dataSafePage;
-  CDlgMemFree m_furlexPage;
-  CDlgAdvSet m_advancedPage;
-  CgenDlg m_statusPage;
-  CDlgOptimize m_optimizePage;
-  ui::Dialog* m_currentPage = nullptr;
+  PageEntry m_pages[kPageCount];
+  CSkinPage* m_currentPage = nullptr;
   int AutoClose = 1;
-  CCustomHoverButton m_statusButton;
-  CCustomHoverButton m_optimizeButton;
-  CCustomHoverButton m_settingsButton;
-  CCustomHoverButton m_advancedButton;
-  CCustomHoverButton m_dataSafeButton;
-  CCustomHoverButton m_furlexButton;
-  CCustomHoverButton m_tuningButton;
   CHoverButton m_updateButton;
   CHoverButton m_aboutButton;
   CHoverButton m_closeButton;
   CHoverButton m_helpButton;
   HICON m_icon = nullptr;
-  PageEntry m_pages[7];
 };

@@ -1,5 +1,8 @@
 #include "panel/skin.h"
 
+#include <vector>
+
+#include "panel/dialog_template.h"
 #include "panel/layout.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
@@ -72,19 +75,23 @@ void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int hei
   SetStretchBltMode(dc, previous);
 }
 
-void PlaceControl(HWND control, double x, double y, double width, double height) {
-  if (!control) return;
-  const PixelRect r = LayoutPlacement(x, y, width, height);
-  MoveWindow(control, r.x, r.y, r.width, r.height, TRUE);
+void PlaceTemplateControls(HWND dialog, UINT templateId) {
+  HRSRC found = FindResourceW(ui::Instance(), MAKEINTRESOURCEW(templateId), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+  HGLOBAL loaded = found ? LoadResource(ui::Instance(), found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  std::vector<TemplateItem> items;
+  if (!data || !ReadTemplateItems(data, SizeofResource(ui::Instance(), found), items)) return;
+  for (const TemplateItem& item : items) {
+    if (item.width <= 0 || item.height <= 0) continue;
+    HWND control = GetDlgItem(dialog, item.id);
+    if (!control) continue;
+    const PixelRect r = LayoutPlacement(item.x, item.y, item.width, item.height);
+    MoveWindow(control, r.x, r.y, r.width, r.height, TRUE);
+  }
 }
 
-void PlaceDlgItem(HWND dialog, int id, double x, double y, double width, double height) {
-  PlaceControl(GetDlgItem(dialog, id), x, y, width, height);
-}
-
-void PlaceDlgItems(HWND dialog, const DlgItemPlace* places, int count) {
-  for (int i = 0; i < count; ++i)
-    PlaceDlgItem(dialog, places[i].id, places[i].x, places[i].y, places[i].width, places[i].height);
+void MoveTo(HWND window, const skin_layout::Rect& place) {
+  if (window) MoveWindow(window, place.x, place.y, place.width, place.height, TRUE);
 }
 
 void DrawHeading(HDC dc, const wchar_t* text, int left, int top, int right, int bottom) {
@@ -98,7 +105,8 @@ void DrawHeading(HDC dc, const wchar_t* text, int left, int top, int right, int 
 }
 
 void DrawPageSkin(HDC dc, UINT pictureId, const wchar_t* heading) {
-  DrawBitmap(dc, pictureId, 30, 40, 60, 60);
+  const skin_layout::Rect& picture = skin_layout::kPagePicture;
+  DrawBitmap(dc, pictureId, picture.x, picture.y, picture.width, picture.height);
   DrawHeading(dc, heading, 105, 35, 400, 100);
   DrawBitmapStretched(dc, IDB_SEPARATOR, 105, 53, 400, 1);
 }

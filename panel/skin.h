@@ -1,20 +1,26 @@
-// The control panel's look: its colours, fonts and brushes (made once at
-// start-up and kept for the life of the program) and the drawing helpers that
-// the main window and the pages share.
+// The control panel's look: its colours (from panel/skin_palette.h), fonts and
+// brushes (made once at start-up and kept for the life of the program) and the
+// drawing helpers that the main window and the pages share. Where the pieces
+// sit: panel/skin_layout.h.
 #pragma once
 #include <windows.h>
 
+#include "panel/skin_layout.h"
+#include "panel/skin_palette.h"
+
 namespace skin {
 
-constexpr COLORREF kAvailableColour = RGB(63, 225, 81);
-constexpr COLORREF kUsedColour = RGB(243, 45, 27);
-constexpr COLORREF kCacheColour = RGB(250, 166, 39);
-constexpr COLORREF kMainTextColour = RGB(27, 27, 171);  // main window and memory status page
-constexpr COLORREF kHeadingColour = RGB(0, 55, 165);
-constexpr COLORREF kPageTextColour = RGB(63, 72, 81);
-constexpr COLORREF kMainBrushColour = RGB(241, 249, 254);
-constexpr COLORREF kOptionBrushColour = RGB(250, 252, 254);  // behind radio buttons and check boxes
-constexpr COLORREF kSliderBrushColour = RGB(236, 249, 255);
+constexpr COLORREF ToColorRef(palette::Rgb c) { return RGB(c.red, c.green, c.blue); }
+
+constexpr COLORREF kAvailableColour = ToColorRef(palette::kAvailable);
+constexpr COLORREF kUsedColour = ToColorRef(palette::kUsed);
+constexpr COLORREF kCacheColour = ToColorRef(palette::kCache);
+constexpr COLORREF kMainTextColour = ToColorRef(palette::kMainText);
+constexpr COLORREF kHeadingColour = ToColorRef(palette::kHeading);
+constexpr COLORREF kPageTextColour = ToColorRef(palette::kPageText);
+constexpr COLORREF kMainBrushColour = ToColorRef(palette::kMainBack);
+constexpr COLORREF kOptionBrushColour = ToColorRef(palette::kPage);  // behind radio buttons and check boxes
+constexpr COLORREF kSliderBrushColour = ToColorRef(palette::kSliderBack);
 
 struct Resources {
   HFONT heading = nullptr;             // "Arial" -13 bold: page headings
@@ -22,9 +28,9 @@ struct Resources {
   HFONT smallBold = nullptr;           // "Trebuchet MS" -11 bold
   HFONT underlinedBold = nullptr;      // "Trebuchet MS" -12 bold underlined
   HFONT mediumBold = nullptr;          // "Trebuchet MS" -12 bold
-  HBRUSH mainBrush = nullptr;          // RGB(241,249,254)
-  HBRUSH optionBrush = nullptr;        // RGB(250,252,254)
-  HBRUSH sliderBrush = nullptr;        // RGB(236,249,255)
+  HBRUSH mainBrush = nullptr;          // kMainBrushColour
+  HBRUSH optionBrush = nullptr;        // kOptionBrushColour
+  HBRUSH sliderBrush = nullptr;        // kSliderBrushColour
   HBRUSH hollowBrush = nullptr;
 };
 
@@ -39,24 +45,20 @@ void DrawBitmapRepeated(HDC dc, UINT bitmapId, int x, int y, int width, int heig
 // A bitmap stretched to width x height (the page separator).
 void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int height);
 
-// Layout placement of a control (see panel/layout.h), moved with repaint.
-void PlaceControl(HWND control, double x, double y, double width, double height);
-void PlaceDlgItem(HWND dialog, int id, double x, double y, double width, double height);
-// A table of dialog items and their places, placed in order.
-struct DlgItemPlace {
-  int id;
-  double x, y, width, height;
-};
-void PlaceDlgItems(HWND dialog, const DlgItemPlace* places, int count);
-template <int N>
-void PlaceDlgItems(HWND dialog, const DlgItemPlace (&places)[N]) {
-  PlaceDlgItems(dialog, places, N);
-}
+// Places the controls of a dialog made from template templateId where the
+// template puts them, by layout placement (see panel/layout.h) of the script's
+// numbers. A control the template gives no width or height is left alone: the
+// window places it from panel/skin_layout.h.
+void PlaceTemplateControls(HWND dialog, UINT templateId);
+
+// A window moved to a place of panel/skin_layout.h, with repaint.
+void MoveTo(HWND window, const skin_layout::Rect& place);
 
 // A heading in the heading font and colour, left-aligned from the top.
 void DrawHeading(HDC dc, const wchar_t* text, int left, int top, int right, int bottom);
-// The settings pages' decoration: the 60 x 60 picture at (30, 40), the heading in
-// (105, 35)-(400, 100) and the separator stretched to 400 x 1 at (105, 53).
+// The settings pages' decoration: the picture at skin_layout::kPagePicture, the
+// heading in (105, 35)-(400, 100) and the separator stretched to 400 x 1 at
+// (105, 53).
 void DrawPageSkin(HDC dc, UINT pictureId, const wchar_t* heading);
 // The groove under a slider at y: 308 at x 106, 309 from x 109 to 469, 310 at 470.
 void DrawSliderGroove(HDC dc, int y);

@@ -22,14 +22,14 @@ constexpr std::size_t kMaxChars = 4096;
 
 // The REG_SZ value `name` of the settings key; false when it cannot be read.
 bool ReadText(const wchar_t* name, std::wstring* out) {
-  platform::RegKey key = 0;
-  if (platform::OpenRegKey(platform::kHiveLocalMachine, kSettingsPath, platform::kKeyRead, &key) != platform::kOk)
+  platform::OwnedRegKey key;
+  if (platform::OpenRegKey(platform::kHiveLocalMachine, kSettingsPath, platform::kKeyRead, key.Receive()) !=
+      platform::kOk)
     return false;
   std::vector<wchar_t> buffer(kMaxChars + 1, L'\0');
   std::uint32_t type = 0;
   std::uint32_t size = static_cast<std::uint32_t>(kMaxChars * sizeof(wchar_t));
-  const std::uint32_t status = platform::QueryRegValue(key, name, &type, buffer.data(), &size);
-  platform::CloseRegKey(key);
+  const std::uint32_t status = platform::QueryRegValue(key.Get(), name, &type, buffer.data(), &size);
   if (status != platform::kOk || type != platform::kRegSz) return false;
   std::wstring text(buffer.data(), size / sizeof(wchar_t));
   const std::size_t end = text.find(L'\0');

@@ -2,13 +2,12 @@
 
 #include <atomic>
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
 #include "platform/handles.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "service/cache_manage.h"
 #include "service/console_commands.h"
-#include "service/service_control.h"
 
 namespace {
 
@@ -141,7 +140,7 @@ void ServiceControlHandler(std::uint32_t control) {
 int ServiceProcessMain(int argc, const wchar_t* const* args, CacheManage& manager) {
   g_manager = &manager;
   std::uint32_t error = 0;
-  platform::Handle running = platform::CreateNamedMutexA(kServiceRunningMutexName, true, &error);
+  const platform::OwnedHandle running(platform::CreateNamedMutexA(kServiceRunningMutexName, true, &error));
   if (argc > 1) {
     // A console run leaves the machine as it found it: the first limits that
     // start-up set go back before any command runs, so that a service these
@@ -165,6 +164,5 @@ int ServiceProcessMain(int argc, const wchar_t* const* args, CacheManage& manage
         break;
     }
   }
-  platform::CloseHandle(running);
   return 0;
 }

@@ -5,6 +5,11 @@ cursor_<id>.cur).
 
     skin_art.py --out DIR [--fonts DIR] [--version-header resources/version.h]
 
+What it draws and where each piece sits come from the sources the control
+panel is built from: the pages and their buttons from panel/page_table.h, the
+colours from panel/skin_palette.h, the places of buttons and pictures from
+panel/skin_layout.h, the resource numbers from resources/resource_tw.h.
+
 One look throughout: a deep tide-blue header with waves, a pale blue navigation
 panel, white-blue pages, and push buttons whose strips hold three frames side by
 side (normal, pressed, highlighted). Pieces that sit on a painted background
@@ -21,25 +26,74 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from skin_raster import (Canvas, TrueTypeFont, arc_points, bmp_bytes, darker, ellipse, hole, horizontal,  # noqa: E402
                          icon_bytes, lighter, mix, orient, radial, rounded_rect, stops_at, stroke, text_width, vertical)
 
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+
+
+def source_text(relative):
+    with open(os.path.join(SOURCE_ROOT, relative)) as f:
+        return f.read()
+
+
+def read_palette():
+    """panel/skin_palette.h: name -> (red, green, blue)."""
+    found = re.findall(r'constexpr Rgb k(\w+)\{(\d+), (\d+), (\d+)\};', source_text('panel/skin_palette.h'))
+    return {name: (int(r), int(g), int(b)) for name, r, g, b in found}
+
+
+class Layout:
+    """panel/skin_layout.h: each kXxx rectangle as (x, y, width, height), each kXxx number."""
+    def __init__(self):
+        text = source_text('panel/skin_layout.h')
+        self.rects = {name: tuple(int(v) for v in values) for name, *values in
+                      re.findall(r'constexpr Rect k(\w+)\{(\d+), (\d+), (\d+), (\d+)\};', text)}
+        self.numbers = {name: int(v) for name, v in re.findall(r'constexpr int k(\w+) = (\d+);', text)}
+
+    def __getitem__(self, name):
+        return self.rects[name]
+
+    def page_button(self, n):
+        x, y, w, h = self.rects['FirstPageButton']
+        return x, y + n * self.numbers['PageButtonStep'], w, h
+
+
+def read_resource_ids():
+    """resources/resource_tw.h: every #define NAME number."""
+    return {name: int(v) for name, v in re.findall(r'#define (\w+) (\d+)', source_text('resources/resource_tw.h'))}
+
+
+def read_pages(ids):
+    """panel/page_table.h: (button art number, label, glyph) of each page, in button order."""
+    rows = re.findall(r'PAGE\((\w+), (\w+), (\w+), "(\w*)", (\w+), "([^"]+)", "(\w+)"\)', source_text('panel/page_table.h'))
+    if not rows:
+        sys.exit('skin_art: no pages in panel/page_table.h')
+    return [(ids[art], label, glyph) for _command, _page, art, _option, _type, label, glyph in rows]
+
+
 # Colours of the control panel.
-NAVY = (0, 55, 165)          # page headings
-TITLE = (27, 35, 43)         # title strip, behind its text
-PAGE = (250, 252, 254)       # page background, behind radio buttons and check boxes
-MAIN_BACK = (241, 249, 254)  # behind the auto-close check box
-SLIDER_BACK = (236, 249, 255)
-PAGE_TEXT = (63, 72, 81)
-AVAILABLE = (63, 225, 81)
-USED = (243, 45, 27)
-CACHE = (250, 166, 39)
+PALETTE = read_palette()
+NAVY = PALETTE['Heading']          # page headings
+TITLE = PALETTE['Title']           # title strip, behind its text
+PAGE = PALETTE['Page']             # page background, behind radio buttons and check boxes
+MAIN_BACK = PALETTE['MainBack']    # behind the auto-close check box
+SLIDER_BACK = PALETTE['SliderBack']
+PAGE_TEXT = PALETTE['PageText']
+AVAILABLE = PALETTE['Available']
+USED = PALETTE['Used']
+CACHE = PALETTE['Cache']
+TOTAL_BAR = PALETTE['TotalBar']
+PEAK_BAR = PALETTE['PeakBar']
 WHITE = (255, 255, 255)
 
 BANNER_STOPS = [(0.0, (8, 34, 88)), (0.5, (17, 76, 158)), (1.0, (32, 128, 206))]
 
-# Window coordinates of the painted parts (the main window is 750 x 550).
-TITLE_HEIGHT = 22
-BANNER_TOP = 22
-NAV_TOP = 102
-PAGE_LEFT, PAGE_TOP = 166, 102
+IDS = read_resource_ids()
+PAGES = read_pages(IDS)
+
+# Window coordinates of the painted parts.
+LAYOUT = Layout()
+BANNER_TOP = LAYOUT['Banner'][1]
+TITLE_HEIGHT = BANNER_TOP  # the title strip reaches down to the banner
+NAV_TOP = LAYOUT['Navigation'][1]
 
 
 class Fonts:
@@ -614,7 +668,7 @@ def about_box(fonts, version):
     c.fill_rect(0, 300, 524, 373, vertical(300, 373, [(0, (226, 238, 251)), (1, (204, 223, 245))]))
     c.fill_rect(0, 300, 524, 301, (190, 212, 238))
     c.fill_rect(0, 301, 524, 302, WHITE)
-    for i, (label, col) in enumerate((('Service', AVAILABLE), ('Tray monitor', CACHE), ('Control panel', (42, 150, 234)))):
+    for i, (label, col) in enumerate((('Service', AVAILABLE), ('Tray monitor', CACHE), ('Control panel', TOTAL_BAR))):
         x = 108 + i * 128
         c.fill([ellipse(x + 4, 337, 4, 4, 20)], col)
         c.text(fonts.sans, 11, label, x + 13, 341, (60, 82, 116))
@@ -692,65 +746,71 @@ def build(fonts, version):
     art[263] = bottom_edge()
     art[266] = right_edge()
 
-    # Navigation: page buttons at (2, 110 + 35 i), the update button below them.
-    nav_buttons = ((275, 'Memory Status', 'status'), (277, 'Optimize', 'optimize'), (278, 'Settings', 'settings'),
-                   (273, 'Advance Settings', 'advanced'), (274, 'Data Safe', 'datasafe'),
-                   (276, 'Memory Furlex', 'furlex'), (279, 'Windows Tuning', 'tuning'), (346, 'Check for Update', 'update'))
-    for i, (rid, label, kind) in enumerate(nav_buttons):
-        y = 110 + 35 * i - NAV_TOP
-        art[rid] = strip(nav.crop(2, y, 163, 27), nav_frame(fonts, label, nav_glyph(kind)))
-    art[288] = strip(top.crop(645, 80 - BANNER_TOP, 40, 21), banner_frame(fonts, 'About'))
-    art[287] = strip(top.crop(700, 80 - BANNER_TOP, 40, 21), banner_frame(fonts, 'Help'))
-    art[289] = strip(title_strip(55).crop(0, 2, 55, 20), close_frame(fonts))
+    # Navigation: the page buttons in the order of the page table, the update
+    # button below them; each drawn over the panel where it sits.
+    buttons = PAGES + [(IDS['IDB_BUTTON_UPDATE'], 'Check for Update', 'update')]
+    for i, (rid, label, kind) in enumerate(buttons):
+        x, y, w, h = LAYOUT.page_button(i)
+        art[rid] = strip(nav.crop(x, y - NAV_TOP, w, h), nav_frame(fonts, label, nav_glyph(kind)))
+    for rid, place, label in ((IDS['IDB_BUTTON_ABOUT'], 'AboutButton', 'About'), (IDS['IDB_BUTTON_HELP'], 'HelpButton', 'Help')):
+        x, y, w, h = LAYOUT[place]
+        art[rid] = strip(top.crop(x, y - BANNER_TOP, w, h), banner_frame(fonts, label))
+    _, y, w, h = LAYOUT['CloseButton']
+    art[IDS['IDB_BUTTON_CLOSE']] = strip(title_strip(w).crop(0, y, w, h), close_frame(fonts))
 
     # Page pictures, drawn over the page background where the pages put them.
-    def picture(draw, x, y, w=60, h=60):
-        c = page.crop(x, y, w, h)
+    def picture(draw, place):
+        c = page.crop(*LAYOUT[place])
         draw(c)
         return c
-    art[299] = picture(icon_settings, 30, 40)
-    art[298] = picture(icon_profiles, 30, 250)
-    art[307] = picture(icon_advanced, 30, 40)
-    art[297] = picture(icon_furlex, 30, 40)
-    art[296] = picture(icon_data_safe, 30, 40)
-    art[301] = picture(icon_tuning, 30, 40)
-    art[292] = picture(icon_optimize, 30, 40, 63, 50)
-    art[290] = picture(icon_cache, 30, 215)
+    for name, draw, place in (('SETTINGS', icon_settings, 'PagePicture'), ('PROFILES', icon_profiles, 'ProfilesPicture'),
+                              ('ADVANCED', icon_advanced, 'PagePicture'), ('FURLEX', icon_furlex, 'PagePicture'),
+                              ('DATA_SAFE', icon_data_safe, 'PagePicture'), ('TUNING', icon_tuning, 'PagePicture'),
+                              ('OPTIMIZE', icon_optimize, 'OptimizePicture'), ('CACHE', icon_cache, 'CachePicture')):
+        art[IDS['IDB_PICTURE_' + name]] = picture(draw, place)
     art[339] = separator()
     art[308], art[309], art[310] = groove_pieces()
 
-    # Page buttons (frame size, place on the page).
-    for rid, label, w, x, y in ((302, 'Optimize Now', 133, 106, 143), (304, 'Empty System Cache', 163, 106, 305),
-                                (303, 'Default', 73, 476, 221), (305, 'Save Profile', 93, 210, 335),
-                                (306, 'Load Profile', 93, 106, 335)):
-        art[rid] = strip(page.crop(x, y, w, 21), push_frame(fonts, label))
+    # Page buttons, each over the page where it sits (the empty-cache button's
+    # picture is narrower than its window).
+    for name, label, place in (('OPTIMIZE_NOW', 'Optimize Now', 'OptimizeNowButton'),
+                               ('EMPTY_CACHE', 'Empty System Cache', 'EmptyCacheButton'),
+                               ('DEFAULT_INTERVAL', 'Default', 'DefaultIntervalButton'),
+                               ('SAVE_PROFILE', 'Save Profile', 'SaveProfileButton'),
+                               ('LOAD_PROFILE', 'Load Profile', 'LoadProfileButton')):
+        x, y, w, h = LAYOUT[place]
+        if name == 'EMPTY_CACHE':
+            w = LAYOUT.numbers['EmptyCacheArtWidth']
+        art[IDS['IDB_' + name]] = strip(page.crop(x, y, w, h), push_frame(fonts, label))
 
     # Memory status page.
-    art[280] = strip(page.crop(405, 35, 139, 32), status_frame(fonts, 'Stop Now', (214, 58, 44), glyph_stop))
-    art[281] = strip(page.crop(405, 35, 139, 32), status_frame(fonts, 'Start Now', (52, 168, 72), glyph_play))
+    service = LAYOUT['ServiceButton']
+    art[280] = strip(page.crop(*service), status_frame(fonts, 'Stop Now', (214, 58, 44), glyph_stop))
+    art[281] = strip(page.crop(*service), status_frame(fonts, 'Start Now', (52, 168, 72), glyph_play))
     art[282] = meter_panel(fonts)
     art[283] = lit_segment()
     art[293] = section_ribbon()
     art[294], art[295] = chart_shadows()
-    for style, (first, colour) in enumerate(((311, (42, 150, 234)), (317, AVAILABLE), (314, USED), (320, CACHE), (323, (171, 171, 81)))):
+    for style, (first, colour) in enumerate(((311, TOTAL_BAR), (317, AVAILABLE), (314, USED), (320, CACHE), (323, PEAK_BAR))):
         art[first], art[first + 1], art[first + 2] = bar_pieces(colour)
 
     about = about_box(fonts, version)
     art[326] = about
-    art[345] = strip(about.crop(108, 262, 83, 25), push_frame(fonts, 'OK', size=12))
+    art[IDS['IDB_ABOUT_OK']] = strip(about.crop(*LAYOUT['AboutOkButton']), push_frame(fonts, 'OK', size=12))
     return art
 
 
 # Sizes every picture must have (width, height): what the windows rely on.
 SIZES = {262: (582, 443), 263: (584, 6), 264: (750, 80), 265: (166, 448), 266: (2, 1), 267: (5, 22), 268: (1, 22),
-         269: (5, 22), 273: (489, 27), 274: (489, 27), 275: (489, 27), 276: (489, 27), 277: (489, 27), 278: (489, 27),
-         279: (489, 27), 346: (489, 27), 287: (120, 21), 288: (120, 21), 289: (165, 20), 280: (417, 32), 281: (417, 32),
+         269: (5, 22), 346: (489, 27), 287: (120, 21), 288: (120, 21), 289: (165, 20), 280: (417, 32), 281: (417, 32),
          282: (53, 94), 283: (33, 2), 290: (60, 60), 292: (63, 50), 293: (563, 29), 294: (3, 93), 295: (455, 4),
          296: (60, 60), 297: (60, 60), 298: (60, 60), 299: (60, 60), 301: (60, 60), 302: (399, 21), 303: (219, 21),
          304: (489, 21), 305: (279, 21), 306: (279, 21), 307: (60, 60), 308: (3, 25), 309: (1, 25), 310: (3, 25),
          326: (524, 373), 339: (400, 1), 345: (249, 25)}
 for _first in (311, 314, 317, 320, 323):
     SIZES[_first], SIZES[_first + 1], SIZES[_first + 2] = (7, 13), (1, 13), (7, 13)
+for _art, _label, _glyph in PAGES:
+    SIZES[_art] = (489, 27)  # three frames of a page button
 
 
 def write_if_changed(path, data):

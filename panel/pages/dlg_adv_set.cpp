@@ -11,6 +11,7 @@
 #include "panel/skin.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
+#include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
 namespace {
@@ -28,7 +29,7 @@ const wchar_t kDefaultIntervalTip[] = L"Set's default time interval";
 const wchar_t kRightsNotice[] = L"Tidewarden requires Administrative Rights to function properly.\r\n";
 
 constexpr int kShareSliderMin = 5;
-constexpr int kShareSliderMax = 500;
+constexpr int kShareSliderMax = CPrgOptions::kBasedOnRamLimit;
 constexpr int kShareTickFrequency = 14;
 constexpr int kCeilingTickFrequency = 3;
 constexpr int kIntervalSliderMin = 1;
@@ -49,21 +50,6 @@ std::uint32_t SliderPosition(HWND slider) {
 }  // namespace
 
 CDlgAdvSet::CDlgAdvSet() : CSkinPage(IDD_ADVANCED) {}
-
-void CDlgAdvSet::PlaceControls() {
-  // The interval's end labels are wider than the others: "1 Second" and
-  // "25 Seconds" need the room in the font the main window gives every control.
-  static const skin::DlgItemPlace kPlaces[] = {
-      {IDC_ADV_CEILING_LABEL, 70, 39, 290, 10},  {IDC_ADV_CEILING_LEFT, 73, 56, 32, 10},
-      {IDC_ADV_CEILING_SLIDER, 115, 53, 142, 12}, {IDC_ADV_CEILING_RIGHT, 267, 56, 39, 9},
-      {IDC_ADV_SHARE_LABEL, 70, 80, 290, 10},    {IDC_ADV_SHARE_LEFT, 73, 96, 24, 10},
-      {IDC_ADV_SHARE_SLIDER, 115, 95, 142, 12},  {IDC_ADV_SHARE_RIGHT, 267, 96, 39, 9},
-      {IDC_ADV_INTERVAL_LABEL, 70, 120, 290, 10}, {IDC_ADV_INTERVAL_LEFT, 73, 136, 40, 8},
-      {IDC_ADV_INTERVAL_SLIDER, 115, 135, 142, 12}, {IDC_ADV_INTERVAL_RIGHT, 265, 136, 51, 9},
-      {IDC_ADV_EXPLANATION, 70, 174, 297, 63},
-  };
-  skin::PlaceDlgItems(m_hwnd, kPlaces);
-}
 
 std::uint32_t CDlgAdvSet::CurrentCeilingLimit() {
   CMemStatus snapshot;
@@ -103,7 +89,7 @@ BOOL CDlgAdvSet::OnInitDialog() {
   m_ceilingRightEnd.AttachDlgItem(m_hwnd, IDC_ADV_CEILING_RIGHT);
   m_shareLabel.AttachDlgItem(m_hwnd, IDC_ADV_SHARE_LABEL);
   m_intervalLabel.AttachDlgItem(m_hwnd, IDC_ADV_INTERVAL_LABEL);
-  PlaceControls();
+  skin::PlaceTemplateControls(m_hwnd, IDD_ADVANCED);
 
   SetSliderRange(m_shareSlider.Handle(), kShareSliderMin, kShareSliderMax);
   SendMessageW(m_shareSlider.Handle(), TBM_SETTICFREQ, kShareTickFrequency, 0);
@@ -116,7 +102,7 @@ BOOL CDlgAdvSet::OnInitDialog() {
 
   if (m_defaultIntervalButton.CreateButton(m_hwnd, IDC_ADV_DEFAULT_INTERVAL)) {
     m_defaultIntervalButton.LoadBitmap(IDB_DEFAULT_INTERVAL);
-    MoveWindow(m_defaultIntervalButton.Handle(), 476, 221, 73, 21, TRUE);
+    skin::MoveTo(m_defaultIntervalButton.Handle(), skin_layout::kDefaultIntervalButton);
   }
 
   ShowShare(g_options.GetBasedOnRam());
@@ -142,7 +128,7 @@ BOOL CDlgAdvSet::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgAdvSet::RefreshFromSettings() {
+void CDlgAdvSet::OnSettingsChanged() {
   if (!m_hwnd) return;
   LoadCeiling(CurrentCeilingLimit());
   ShowShare(g_options.GetBasedOnRam());
@@ -150,7 +136,7 @@ void CDlgAdvSet::RefreshFromSettings() {
 }
 
 void CDlgAdvSet::EnableByMode() {
-  const BOOL custom = g_options.GetSettings() == 1 ? TRUE : FALSE;
+  const BOOL custom = g_options.GetSettings() == kModeCustom ? TRUE : FALSE;
   for (int id : {IDC_ADV_CEILING_RIGHT, IDC_ADV_SHARE_SLIDER, IDC_ADV_CEILING_SLIDER, IDC_ADV_INTERVAL_SLIDER,
                  IDC_ADV_INTERVAL_LABEL, IDC_ADV_SHARE_LABEL, IDC_ADV_CEILING_LABEL, IDC_ADV_DEFAULT_INTERVAL})
     EnableWindow(GetDlgItem(m_hwnd, id), custom);
@@ -183,7 +169,7 @@ bool CDlgAdvSet::OnCommand(WORD id, WORD code, HWND) {
   return false;
 }
 
-bool CDlgAdvSet::OnMessage(UINT message, WPARAM, LPARAM, LRESULT&) {
+bool CDlgAdvSet::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_SHOWWINDOW:
       EnableByMode();
@@ -192,7 +178,7 @@ bool CDlgAdvSet::OnMessage(UINT message, WPARAM, LPARAM, LRESULT&) {
       OnSliderMoved();
       return false;
     default:
-      return false;
+      return CSkinPage::OnMessage(message, wParam, lParam, result);
   }
 }
 

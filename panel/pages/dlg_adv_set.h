@@ -19,11 +19,10 @@ class CDlgAdvSet : public CSkinPage {
  public:
   CDlgAdvSet();
 
-  // Re-reads the three settings and shows them (the mode page calls it after a
-  // mode change or a profile import). Enabled states stay as they are.
-  void RefreshFromSettings();
-
  protected:
+  // Re-reads the three settings and shows them (after a mode change or a
+  // profile import on the mode page). Enabled states stay as they are.
+  void OnSettingsChanged() override;
   BOOL OnInitDialog() override;
   bool OnCommand(WORD id, WORD code, HWND control) override;
   HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind) override;
@@ -31,7 +30,6 @@ class CDlgAdvSet : public CSkinPage {
   void PaintDecoration(HDC dc) override;
 
  private:
-  void PlaceControls();
   // The ceiling limit of this machine (KB) from a fresh memory snapshot.
   static std::uint32_t CurrentCeilingLimit();
   // Shows the stored ceiling against the limit, lowering a ceiling above it.

@@ -51,22 +51,6 @@ std::uint32_t SliderPosition(HWND slider) {
 
 CDlgMemFree::CDlgMemFree() : CSkinPage(IDD_MEMORY_FURLEX) {}
 
-void CDlgMemFree::PlaceControls() {
-  // Sized for the font the main window gives every control: the caption, the
-  // check box and "Min. Memory" hold their texts on one line (the current floor
-  // and the interval sit right after them) and the help text shows whole.
-  static const skin::DlgItemPlace kPlaces[] = {
-      {IDC_FURLEX_ENABLE, 70, 39, 120, 10},        {IDC_FURLEX_DISABLE, 70, 54, 120, 10},
-      {IDC_FURLEX_FLOOR_CAPTION, 70, 68, 240, 10}, {IDC_FURLEX_FLOOR_LABEL, 310, 68, 35, 10},
-      {IDC_FURLEX_FLOOR_LEFT, 73, 83, 56, 10},     {IDC_FURLEX_FLOOR_SLIDER, 130, 81, 140, 12},
-      {IDC_FURLEX_FLOOR_RIGHT, 272, 83, 40, 9},    {IDC_FURLEX_AUTO_OPTIMIZE, 70, 104, 105, 10},
-      {IDC_FURLEX_HOURS_LABEL, 178, 104, 38, 9},   {IDC_FURLEX_HOURS_LEFT, 75, 119, 79, 10},
-      {IDC_FURLEX_HOURS_SLIDER, 130, 118, 140, 12}, {IDC_FURLEX_HOURS_RIGHT, 272, 119, 40, 12},
-      {IDC_FURLEX_HELP, 70, 144, 297, 105},
-  };
-  skin::PlaceDlgItems(m_hwnd, kPlaces);
-}
-
 BOOL CDlgMemFree::OnInitDialog() {
   SetDlgItemTextW(m_hwnd, IDC_FURLEX_HELP, kHelpText);
   m_floorSlider.AttachDlgItem(m_hwnd, IDC_FURLEX_FLOOR_SLIDER);
@@ -74,7 +58,7 @@ BOOL CDlgMemFree::OnInitDialog() {
   m_floorLabel.AttachDlgItem(m_hwnd, IDC_FURLEX_FLOOR_LABEL);
   m_floorLimitLabel.AttachDlgItem(m_hwnd, IDC_FURLEX_FLOOR_RIGHT);
   m_hoursLabel.AttachDlgItem(m_hwnd, IDC_FURLEX_HOURS_LABEL);
-  PlaceControls();
+  skin::PlaceTemplateControls(m_hwnd, IDD_MEMORY_FURLEX);
   m_toolTip.Create(m_hwnd);
   m_toolTip.SetFont(g_dialogFont, true);
 
@@ -91,7 +75,7 @@ BOOL CDlgMemFree::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgMemFree::RefreshFromSettings() {
+void CDlgMemFree::OnSettingsChanged() {
   if (!m_hwnd) return;
   LoadSettings(false);
   UpdateLabels();
@@ -180,8 +164,9 @@ bool CDlgMemFree::OnCommand(WORD id, WORD code, HWND) {
   }
 }
 
-bool CDlgMemFree::OnMessage(UINT message, WPARAM, LPARAM, LRESULT&) {
-  if (message == WM_HSCROLL) OnSliderMoved();
+bool CDlgMemFree::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message != WM_HSCROLL) return CSkinPage::OnMessage(message, wParam, lParam, result);
+  OnSliderMoved();
   return false;
 }
 

@@ -16,11 +16,10 @@ class CDlgMemFree : public CSkinPage {
  public:
   CDlgMemFree();
 
-  // Re-reads the settings and shows them (the mode page calls it after a mode
-  // change or a profile import); the Furlex group follows the stored flag.
-  void RefreshFromSettings();
-
  protected:
+  // Re-reads the settings and shows them (after a mode change or a profile
+  // import on the mode page); the Furlex group follows the stored flag.
+  void OnSettingsChanged() override;
   BOOL OnInitDialog() override;
   bool OnCommand(WORD id, WORD code, HWND control) override;
   HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind) override;
@@ -28,7 +27,6 @@ class CDlgMemFree : public CSkinPage {
   void PaintDecoration(HDC dc) override;
 
  private:
-  void PlaceControls();
   // Floor limit, floor slider, Furlex radios, hours slider, check box and the
   // Furlex group from the stored settings (setFloorRange: also the floor range).
   void LoadSettings(bool setFloorRange);

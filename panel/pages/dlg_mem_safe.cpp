@@ -34,9 +34,7 @@ void CDlgMemSafe::ShowChoice(bool enabled) {
 }
 
 BOOL CDlgMemSafe::OnInitDialog() {
-  skin::PlaceDlgItem(m_hwnd, IDC_DATA_SAFE_ENABLE, 70, 40, 120, 9);
-  skin::PlaceDlgItem(m_hwnd, IDC_DATA_SAFE_DISABLE, 70, 55, 120, 9);
-  skin::PlaceDlgItem(m_hwnd, IDC_DATA_SAFE_HELP, 70, 81, 297, 157);
+  skin::PlaceTemplateControls(m_hwnd, IDD_DATA_SAFE);
   m_toolTip.Create(m_hwnd);
   m_toolTip.SetFont(g_dialogFont, true);
   ShowChoice(g_options.GetDataSafe() != 0);

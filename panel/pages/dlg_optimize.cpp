@@ -1,5 +1,7 @@
 #include "panel/pages/dlg_optimize.h"
 
+#include <utility>
+
 #include "memengine/mem_status.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
@@ -30,30 +32,23 @@ UINT CDlgOptimize::OptimizeCommand() { return g_optimizeCommand; }
 UINT CDlgOptimize::EmptyCacheCommand() { return g_emptyCacheCommand; }
 
 BOOL CDlgOptimize::OnInitDialog() {
-  // Sized for the font the main window gives every control: the second text
-  // holds its one line and the cache text its four, above the button below it.
-  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_TEXT, 70, 40, 290, 32);
-  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_MANUAL_TEXT, 70, 71, 312, 9);
-  skin::PlaceDlgItem(m_hwnd, IDC_OPTIMIZE_CACHE_TEXT, 70, 146, 290, 40);
+  skin::PlaceTemplateControls(m_hwnd, IDD_OPTIMIZE);
 
   struct Button {
     CHoverButton& button;
     UINT command;
     UINT strip;
-    RECT created;
-    int x, y, width, height;
+    skin_layout::Rect place;
   };
   Button buttons[] = {
-      {m_optimizeButton, g_optimizeCommand, IDB_OPTIMIZE_NOW, {107, 130, 332, 153}, 106, 143, 133, 21},
-      {m_emptyCacheButton, g_emptyCacheCommand, IDB_EMPTY_CACHE, {107, 293, 332, 316}, 106, 305, 169, 21},
+      {m_optimizeButton, g_optimizeCommand, IDB_OPTIMIZE_NOW, skin_layout::kOptimizeNowButton},
+      {m_emptyCacheButton, g_emptyCacheCommand, IDB_EMPTY_CACHE, skin_layout::kEmptyCacheButton},
   };
   for (Button& b : buttons) {
     if (!b.command) continue;  // the system refused to register the message
-    if (!b.button.Create(L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, b.created.left, b.created.top,
-                         b.created.right - b.created.left, b.created.bottom - b.created.top, m_hwnd, b.command))
-      continue;
+    if (!b.button.CreateButton(m_hwnd, b.command)) continue;
     b.button.LoadBitmap(b.strip);
-    MoveWindow(b.button.Handle(), b.x, b.y, b.width, b.height, TRUE);
+    skin::MoveTo(b.button.Handle(), b.place);
   }
   return TRUE;
 }
@@ -86,8 +81,9 @@ void CDlgOptimize::OptimizeNow() {
 }
 
 void CDlgOptimize::PaintDecoration(HDC dc) {
-  skin::DrawBitmap(dc, IDB_PICTURE_OPTIMIZE, 30, 40, 63, 50);
-  skin::DrawBitmap(dc, IDB_PICTURE_CACHE, 30, 215, 60, 60);
+  for (const auto& [id, place] : {std::pair{IDB_PICTURE_OPTIMIZE, skin_layout::kOptimizePicture},
+                                  std::pair{IDB_PICTURE_CACHE, skin_layout::kCachePicture}})
+    skin::DrawBitmap(dc, id, place.x, place.y, place.width, place.height);
   skin::DrawHeading(dc, L"Optimize System Memory", 105, 35, 400, 100);
   skin::DrawHeading(dc, L"System Cache", 105, 210, 450, 230);
   skin::DrawBitmapStretched(dc, IDB_SEPARATOR, 105, 53, 400, 1);

@@ -71,15 +71,7 @@ CDlgRegSet::CDlgRegSet() : CSkinPage(IDD_WINDOWS_TUNING) {}
 
 BOOL CDlgRegSet::OnInitDialog() {
   m_toolTip.Create(m_hwnd);
-  static const skin::DlgItemPlace kPlaces[] = {
-      {IDC_TUNE_LARGE_CACHE, 70, 45, 290, 10},        {IDC_TUNE_PAGING_EXECUTIVE, 70, 80, 290, 10},
-      {IDC_TUNE_LAST_ACCESS, 70, 115, 290, 10},       {IDC_TUNE_WORKER_THREADS, 70, 150, 290, 10},
-      {IDC_TUNE_SHORT_NAMES, 70, 185, 290, 10},       {IDC_TUNE_LARGE_CACHE_TEXT, 81, 55, 290, 20},
-      {IDC_TUNE_PAGING_EXECUTIVE_TEXT, 81, 90, 290, 20}, {IDC_TUNE_LAST_ACCESS_TEXT, 81, 125, 290, 20},
-      {IDC_TUNE_WORKER_THREADS_TEXT, 81, 160, 290, 20}, {IDC_TUNE_SHORT_NAMES_TEXT, 81, 195, 290, 20},
-      {IDC_TUNE_NOTE, 70, 220, 290, 30},
-  };
-  skin::PlaceDlgItems(m_hwnd, kPlaces);
+  skin::PlaceTemplateControls(m_hwnd, IDD_WINDOWS_TUNING);
   m_toolTip.SetFont(g_dialogFont, true);
 
   m_switches.Load(g_tuningRegistry);
@@ -94,7 +86,7 @@ BOOL CDlgRegSet::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgRegSet::ApplyDescriptionFont() {
+void CDlgRegSet::OnMainFontSet() {
   if (!m_hwnd || !m_descriptionFont) return;
   for (int id : kDescriptions)
     SendDlgItemMessageW(m_hwnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_descriptionFont.Get()), TRUE);

@@ -13,9 +13,8 @@
 class CDlgRegSet : public CSkinPage {
  public:
   CDlgRegSet();
-  // Gives the five description texts the page's own font again (after the main
-  // window has set its font on every control).
-  void ApplyDescriptionFont();
+  // Gives the five description texts the page's own font again.
+  void OnMainFontSet() override;
 
  protected:
   BOOL OnInitDialog() override;

@@ -4,24 +4,23 @@
 
 #include <string>
 
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "panel/panel_globals.h"
 #include "panel/pages/profile_file.h"
-#include "panel/pages/service_link.h"
 #include "panel/pc_app.h"
-#include "panel/pc_dlg.h"
 #include "panel/skin.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
-#include "service/service_host.h"
+#include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
 namespace {
 
-// The radio button of each mode, 0..3.
-constexpr int kModeButtons[] = {IDC_MODE_AUTOMATIC, IDC_MODE_CUSTOM, IDC_MODE_WORKSTATION, IDC_MODE_SERVER};
-constexpr std::uint32_t kCustomMode = 1;
+// The radio button of each mode, in the order of the modes' values.
+constexpr int kModeButtons[kModeCount] = {IDC_MODE_AUTOMATIC, IDC_MODE_CUSTOM, IDC_MODE_WORKSTATION, IDC_MODE_SERVER};
 
-const wchar_t* const kDescriptions[] = {
+const wchar_t* const kDescriptions[kModeCount] = {
     L"Tidewarden runs in automatic mode. It adapts itself to factors such as Memory load, No. of applications and "
     L"prevents data loss by regular update of cache. It intelligently works behind the scenes to boost system "
     L"performance. (Highly recommended)",
@@ -106,12 +105,7 @@ const wchar_t CDlgSetings::kProfileFilter[] = L"Tidewarden Profile Files (*.twp)
 CDlgSetings::CDlgSetings() : CSkinPage(IDD_SETTINGS) {}
 
 BOOL CDlgSetings::OnInitDialog() {
-  skin::PlaceDlgItem(m_hwnd, IDC_MODE_AUTOMATIC, 70, 40, 290, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_MODE_CUSTOM, 70, 55, 290, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_MODE_WORKSTATION, 70, 70, 290, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_MODE_SERVER, 70, 85, 290, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_MODE_DESCRIPTION, 70, 107, 290, 45);
-  skin::PlaceDlgItem(m_hwnd, IDC_MODE_PROFILE_TEXT, 70, 168, 290, 49);
+  skin::PlaceTemplateControls(m_hwnd, IDD_SETTINGS);
   m_description.AttachDlgItem(m_hwnd, IDC_MODE_DESCRIPTION);
   RefreshMode();
 
@@ -121,11 +115,11 @@ BOOL CDlgSetings::OnInitDialog() {
   }
   if (m_saveButton.CreateButton(m_hwnd, IDC_MODE_SAVE_PROFILE)) {
     m_saveButton.LoadBitmap(IDB_SAVE_PROFILE);
-    MoveWindow(m_saveButton.Handle(), 210, 335, 93, 21, TRUE);
+    skin::MoveTo(m_saveButton.Handle(), skin_layout::kSaveProfileButton);
   }
   if (m_loadButton.CreateButton(m_hwnd, IDC_MODE_LOAD_PROFILE)) {
     m_loadButton.LoadBitmap(IDB_LOAD_PROFILE);
-    MoveWindow(m_loadButton.Handle(), 106, 335, 93, 21, TRUE);
+    skin::MoveTo(m_loadButton.Handle(), skin_layout::kLoadProfileButton);
   }
   AddTips();
   for (int id : kModeButtons) EnableWindow(GetDlgItem(m_hwnd, id), TRUE);
@@ -137,22 +131,16 @@ void CDlgSetings::AddTips() {
 }
 
 void CDlgSetings::ShowDescription(std::uint32_t mode) {
-  if (mode < 4) SetWindowTextW(m_description.Handle(), kDescriptions[mode]);
+  if (mode < kModeCount) SetWindowTextW(m_description.Handle(), kDescriptions[mode]);
 }
 
 void CDlgSetings::RefreshMode() {
   const std::uint32_t mode = g_options.GetSettings();
   g_autoCloseCounter = 0;
-  if (mode < 4) {
+  if (mode < kModeCount) {
     ShowDescription(mode);
-    for (std::uint32_t m = 0; m < 4; ++m)
+    for (std::uint32_t m = 0; m < kModeCount; ++m)
       CheckDlgButton(m_hwnd, kModeButtons[m], m == mode ? BST_CHECKED : BST_UNCHECKED);
-  }
-  // The two pages that show settings a profile or a mode change touches; they
-  // exist once the main window has created the advanced page.
-  if (m_mainWindow && IsWindow(m_mainWindow->AdvancedPage().Handle())) {
-    m_mainWindow->AdvancedPage().RefreshFromSettings();
-    m_mainWindow->FurlexPage().RefreshFromSettings();
   }
 }
 
@@ -161,6 +149,7 @@ void CDlgSetings::OnModeChosen(std::uint32_t mode) {
     // Returns only when no relaunch took place: the stored mode is shown again.
     AdminRightsRelaunch(L"progsettings");
     RefreshMode();
+    AnnounceSettingsChanged();
     return;
   }
   g_autoCloseCounter = 0;
@@ -169,8 +158,7 @@ void CDlgSetings::OnModeChosen(std::uint32_t mode) {
   ShowDescription(mode);
   // A stopped or missing service simply does not hear it; nothing is shown.
   NotifyService(kControlReload);
-  if (mode == kCustomMode && m_mainWindowHandle)
-    PostMessageW(m_mainWindowHandle, WM_COMMAND, MAKEWPARAM(ID_PAGE_ADVANCED, BN_CLICKED), 0);
+  if (mode == kModeCustom) PostMessageW(GetParent(m_hwnd), WM_COMMAND, MAKEWPARAM(ID_PAGE_ADVANCED, BN_CLICKED), 0);
 }
 
 void CDlgSetings::OnSaveProfile() {
@@ -186,12 +174,13 @@ void CDlgSetings::OnLoadProfile() {
   // The service picks the loaded values up by its own periodic re-reading.
   if (!path.empty()) ImportProfile(g_options, path);
   RefreshMode();
+  AnnounceSettingsChanged();
   g_autoCloseCounter = 0;
 }
 
 bool CDlgSetings::OnCommand(WORD id, WORD code, HWND) {
   if (code != BN_CLICKED) return false;
-  for (std::uint32_t mode = 0; mode < 4; ++mode) {
+  for (std::uint32_t mode = 0; mode < kModeCount; ++mode) {
     if (id == kModeButtons[mode]) {
       OnModeChosen(mode);
       return true;
@@ -217,7 +206,8 @@ HBRUSH CDlgSetings::OnCtlColor(HDC dc, HWND control, UINT kind) {
 
 void CDlgSetings::PaintDecoration(HDC dc) {
   skin::DrawPageSkin(dc, IDB_PICTURE_SETTINGS, L"Settings");
-  skin::DrawBitmap(dc, IDB_PICTURE_PROFILES, 30, 250, 60, 60);
+  const skin_layout::Rect& profiles = skin_layout::kProfilesPicture;
+  skin::DrawBitmap(dc, IDB_PICTURE_PROFILES, profiles.x, profiles.y, profiles.width, profiles.height);
   skin::DrawHeading(dc, L"Profile Management", 105, 250, 450, 270);
   skin::DrawBitmapStretched(dc, IDB_SEPARATOR, 105, 268, 400, 1);
 }

@@ -13,21 +13,9 @@
 #include "panel/controls/transparent_static.h"
 #include "panel/pages/skin_page.h"
 
-class CPcDlg;
-
 class CDlgSetings : public CSkinPage {
  public:
   CDlgSetings();
-  // The main window hands the page its own handle and object right after
-  // creating it, so that the page can reach the main window.
-  void SetMainWindow(HWND window, CPcDlg* object) {
-    m_mainWindowHandle = window;
-    m_mainWindow = object;
-  }
-
-  // Shows the stored mode (a value outside 0..3 leaves the page as it is) and,
-  // once the advanced page exists, refreshes it and the Memory Furlex page.
-  void RefreshMode();
 
   // The filter of both file dialogs, as stored: "|" separates its parts.
   static const wchar_t kProfileFilter[];
@@ -39,14 +27,14 @@ class CDlgSetings : public CSkinPage {
   void PaintDecoration(HDC dc) override;
 
  private:
+  // Shows the stored mode (a value outside 0..3 leaves the page as it is).
+  void RefreshMode();
   void OnModeChosen(std::uint32_t mode);
   void ShowDescription(std::uint32_t mode);
   void OnSaveProfile();
   void OnLoadProfile();
   void AddTips();
 
-  HWND m_mainWindowHandle = nullptr;
-  CPcDlg* m_mainWindow = nullptr;
   CTransparentStatic2 m_description;
   CHoverButton m_saveButton;
   CHoverButton m_loadButton;

@@ -1,25 +1,25 @@
 #include "panel/pages/gen_dlg.h"
 
+#include "link/mutex_probe.h"
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_app.h"
 #include "panel/size_text.h"
 #include "panel/skin.h"
-#include "panel/pages/service_link.h"
 #include "panel/pages/status_figures.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
-#include "service/service_control.h"
 
 namespace {
 
 constexpr UINT_PTR kSampleTimer = 1;
 constexpr UINT kSampleMs = 2048;
 
-constexpr COLORREF kTotalBarColour = RGB(42, 150, 234);
-constexpr COLORREF kPeakBarColour = RGB(171, 171, 81);
-constexpr COLORREF kMeterTextColour = RGB(0, 255, 0);
+constexpr COLORREF kTotalBarColour = skin::ToColorRef(palette::kTotalBar);
+constexpr COLORREF kPeakBarColour = skin::ToColorRef(palette::kPeakBar);
+constexpr COLORREF kMeterTextColour = skin::ToColorRef(palette::kMeterText);
 
 // The meter: its panel at (24, 170), 53 x 94; lit segments of 33 x 2 at x 32,
 // the first at y 239 and each next one 3 pixels higher; the available memory
@@ -60,7 +60,7 @@ bool IsBlueText(int id) {
 CgenDlg::CgenDlg() : CSkinPage(IDD_MEMORY_STATUS) { m_cache.Init(); }
 
 BOOL CgenDlg::OnInitDialog() {
-  PlaceControls();
+  skin::PlaceTemplateControls(m_hwnd, IDD_MEMORY_STATUS);
   SetUpChartAndBars();
   m_serviceText.AttachDlgItem(m_hwnd, IDC_STATUS_SERVICE_TEXT);
   for (int i = 0; i < kTextCount; ++i) m_sizeTexts[i].AttachDlgItem(m_hwnd, IDC_STATUS_TOTAL_TEXT + i);
@@ -77,23 +77,6 @@ BOOL CgenDlg::OnInitDialog() {
   ShowServiceState();
   AddTips();
   return TRUE;
-}
-
-void CgenDlg::PlaceControls() {
-  // The service line is wider than the others: "Tidewarden Service is
-  // stopped." needs about 188 pixels in the font the main window gives every
-  // control, and more where another font stands in for Tahoma.
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_SERVICE_TEXT, 16, 30, 160, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_SERVICE_BUTTON, 146, 18, 72, 18);
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_CAPTION, 16, 84, 125, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_METER_CAPTION, 16, 94, 100, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_HISTORY_CAPTION, 63, 94, 100, 10);
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_CHART, 63, 105, 299, 54);
-  // The row labels reach to the bars: "Available Memory" needs the room.
-  for (int i = 0; i < 5; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_LABEL + i, 14, 168 + 15 * i, 80, 9);
-  skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_BAR, 95, 170, 220, 8);
-  for (int i = 0; i < 4; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_AVAILABLE_BAR + i, 95, 185 + 15 * i, 220, 7);
-  for (int i = 0; i < 5; ++i) skin::PlaceDlgItem(m_hwnd, IDC_STATUS_TOTAL_TEXT + i, 317, 169 + 15 * i, 44, 8);
 }
 
 void CgenDlg::SetUpChartAndBars() {
@@ -218,12 +201,12 @@ void CgenDlg::OnTimer(UINT_PTR id) {
 }
 
 void CgenDlg::ShowServiceState() {
-  const int running = PanelServiceRunning() ? 1 : 0;
+  const int running = TidewardenServiceRunning() ? 1 : 0;
   // Unchanged: the button and the line show it already.
   if (running == m_serviceShown) return;
   m_serviceShown = running;
   m_serviceButton.LoadBitmap(running ? IDB_STOP_NOW : IDB_START_NOW);
-  MoveWindow(m_serviceButton.Handle(), 405, 35, 139, 32, TRUE);
+  skin::MoveTo(m_serviceButton.Handle(), skin_layout::kServiceButton);
   InvalidateRect(m_serviceButton.Handle(), nullptr, TRUE);
   SetWindowTextW(m_serviceText.Handle(), running ? kRunningText : kStoppedText);
 }
@@ -243,7 +226,7 @@ void CgenDlg::OnServiceButton() {
   }
   HWND button = m_serviceButton.Handle();
   EnableWindow(button, FALSE);
-  const bool running = PanelServiceRunning();
+  const bool running = TidewardenServiceRunning();
   g_autoCloseCounter = 0;
   // Blocks for about two seconds: the stop waits 2048 ms before it looks again.
   if (running)

@@ -33,7 +33,6 @@ class CgenDlg : public CSkinPage {
   enum Bar { kTotalBar, kAvailableBar, kUsedBar, kCacheBar, kPeakBar, kBarCount };
   enum SizeTextSlot { kTotalText, kAvailableText, kInUseText, kCacheText, kPeakText, kTextCount };
 
-  void PlaceControls();
   void SetUpChartAndBars();
   // One sample: snapshot and cache query, chart step, bars, texts and meter.
   void Update();

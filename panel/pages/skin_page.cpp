@@ -10,8 +10,18 @@ bool CSkinPage::PreTranslateMessage(MSG* message) {
   return false;
 }
 
+namespace {
+
+// The page picture from the page's own corner.
+void DrawPageBackground(HDC dc) {
+  const skin_layout::Rect& picture = skin_layout::kPageBackground;
+  skin::DrawBitmap(dc, IDB_PAGE_BACKGROUND, 0, 0, picture.width, picture.height);
+}
+
+}  // namespace
+
 bool CSkinPage::OnEraseBkgnd(HDC dc) {
-  skin::DrawBitmap(dc, IDB_PAGE_BACKGROUND, 0, 0, 582, 443);
+  DrawPageBackground(dc);
   return true;
 }
 
@@ -20,8 +30,19 @@ bool CSkinPage::OnPaint() {
   RECT client;
   GetClientRect(m_hwnd, &client);
   CMemDC dc(paint.Get(), &client);
-  skin::DrawBitmap(dc, IDB_PAGE_BACKGROUND, 0, 0, 582, 443);
+  DrawPageBackground(dc);
   PaintDecoration(dc);
+  return true;
+}
+
+void CSkinPage::AnnounceSettingsChanged() {
+  if (HWND mainWindow = GetParent(m_hwnd)) SendMessageW(mainWindow, kSettingsChangedMessage, 0, 0);
+}
+
+bool CSkinPage::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+  if (message != kSettingsChangedMessage) return false;
+  OnSettingsChanged();
+  result = 0;
   return true;
 }
 

@@ -1,12 +1,21 @@
-// CSkinPage: what the seven pages of the main window share. Each is a child
-// dialog of the main window, hidden until the main window shows it; it paints
-// the page background under its controls, owns one tooltip control and relays
-// every pre-translated message to it first.
+// CSkinPage: what the pages of the main window (panel/page_table.h) share. Each
+// is a child dialog of the main window, hidden until the main window shows it;
+// it paints the page background under its controls, owns one tooltip control
+// and relays every pre-translated message to it first.
+//
+// Pages never call each other. A page that changed stored settings other pages
+// show (a mode change, a profile import) calls AnnounceSettingsChanged; the
+// main window then sends kSettingsChangedMessage to every page, and each page
+// that shows such settings reads them again in OnSettingsChanged.
 #pragma once
 #include <windows.h>
 
 #include "ui/tooltip.h"
 #include "ui/window.h"
+
+// Sent by a page to the main window, and by the main window to every page, when
+// stored settings changed.
+constexpr UINT kSettingsChangedMessage = WM_APP + 1;
 
 class CSkinPage : public ui::Dialog {
  public:
@@ -14,7 +23,17 @@ class CSkinPage : public ui::Dialog {
 
   bool PreTranslateMessage(MSG* message) override;
 
+  // The main window has given every control its font; a page with controls in
+  // a font of its own sets it again here.
+  virtual void OnMainFontSet() {}
+
  protected:
+  // Stored settings changed (see above); the page shows them again.
+  virtual void OnSettingsChanged() {}
+  // Tells the main window, which tells every page, this one included.
+  void AnnounceSettingsChanged();
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
   bool OnEraseBkgnd(HDC dc) override;
   bool OnPaint() override;
   // The page's own decoration, drawn over the background on every paint.

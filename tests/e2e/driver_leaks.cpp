@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
+#include "link/names.h"
 #include "resources/resource_tw.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/driver_windows.h"

@@ -8,8 +8,9 @@
 #include <cwchar>
 #include <string>
 
+#include "link/mutex_probe.h"
+#include "link/names.h"
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "platform/guard.h"

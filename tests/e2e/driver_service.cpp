@@ -6,7 +6,8 @@
 #include <cwchar>
 #include <string>
 
-#include "service/service_control.h"
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "tests/e2e/driver.h"
 
 namespace driver {

@@ -9,14 +9,13 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "link/names.h"
 #include "resources/resource_tw.h"
-#include "resources/version.h"
 #include "tests/e2e/driver.h"
 
 namespace driver {
 namespace {
 
-const wchar_t kPanelTitle[] = L"" TW_PRODUCT_NAME;
 const wchar_t kPagePrefix[] = L"page:";
 constexpr DWORD kSendTimeout = 20000;
 
@@ -28,7 +27,7 @@ std::wstring TitleOf(HWND window) {
 
 // The main window has the controls of its own template; its message boxes,
 // titled alike, have not.
-bool IsPanel(HWND window) { return TitleOf(window) == kPanelTitle && GetDlgItem(window, IDC_AUTO_CLOSE); }
+bool IsPanel(HWND window) { return TitleOf(window) == kControlPanelTitle && GetDlgItem(window, IDC_AUTO_CLOSE); }
 
 struct TopLevelSearch {
   bool panel;

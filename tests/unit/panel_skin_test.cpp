@@ -10,10 +10,89 @@
 #include "panel/controls/prog_geometry.h"
 #include "panel/controls/skin_colour.h"
 #include "panel/controls/strip_frame.h"
+#include "panel/dialog_template.h"
 #include "panel/layout.h"
 #include "panel/size_text.h"
 
 namespace {
+
+// An extended dialog template as the resource compiler lays it out: little-
+// endian words, strings of wide characters, each control on a four-byte
+// boundary from the start.
+class TemplateBytes {
+ public:
+  TemplateBytes& Word(std::uint32_t w) {
+    bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((w >> 8) & 0xFF));
+    return *this;
+  }
+  TemplateBytes& DWord(std::uint32_t d) { return Word(d & 0xFFFF).Word(d >> 16); }
+  TemplateBytes& Text(const char* text) {
+    for (; *text; ++text) Word(static_cast<unsigned char>(*text));
+    return Word(0);
+  }
+  TemplateBytes& Align() {
+    while (bytes.size() % 4) bytes.push_back(0);
+    return *this;
+  }
+  // The dialog's header: DS_SETFONT when face is given.
+  TemplateBytes& Header(int count, const char* face) {
+    Word(1).Word(0xFFFF).DWord(0).DWord(0).DWord(face ? 0x40 : 0).Word(count);
+    Word(0).Word(0).Word(0).Word(0);  // the dialog's own place: ignored
+    Word(0).Word(0).Text("Page");     // no menu, the standard class, a title
+    if (face) Word(8).Word(400).Word(0).Text(face);
+    return *this;
+  }
+  TemplateBytes& Item(int id, int x, int y, int w, int h) {
+    Align().DWord(0).DWord(0).DWord(0x50000000);
+    return Word(x).Word(y).Word(w).Word(h).DWord(static_cast<std::uint32_t>(id));
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+TEST(DialogTemplate, ReadsEveryControlsPlaceAsWritten) {
+  TemplateBytes t;
+  t.Header(4, "Tahoma");
+  // a button by class number with a text and two bytes of creation data
+  t.Item(1072, 125, 323, 290, 11).Word(0xFFFF).Word(0x80).Text("Auto").Word(2).Word(0xABCD);
+  // a class by name, a text by number
+  t.Item(1020, 115, 95, 142, 12).Text("msctls_trackbar32").Word(0xFFFF).Word(7).Word(0);
+  // a static without id (-1) and no text; a picture button without a size
+  t.Item(-1, 13, 12, 53, 8).Word(0xFFFF).Word(0x82).Word(0).Word(0);
+  t.Item(1110, 0, 0, 0, 0).Word(0xFFFF).Word(0x80).Text("Help").Word(0);
+  std::vector<TemplateItem> items;
+  ASSERT_TRUE(ReadTemplateItems(t.bytes.data(), t.bytes.size(), items));
+  const std::vector<TemplateItem> expected = {
+      {1072, 125, 323, 290, 11}, {1020, 115, 95, 142, 12}, {-1, 13, 12, 53, 8}, {1110, 0, 0, 0, 0}};
+  EXPECT_EQ(items, expected);
+
+  // Without a font the header ends at the title.
+  TemplateBytes plain;
+  plain.Header(1, nullptr).Item(5, 1, 2, 3, 4).Word(0).Word(0).Word(0);
+  ASSERT_TRUE(ReadTemplateItems(plain.bytes.data(), plain.bytes.size(), items));
+  EXPECT_EQ(items, (std::vector<TemplateItem>{{5, 1, 2, 3, 4}}));
+}
+
+TEST(DialogTemplate, RefusesShortAndOldTemplatesLeavingItemsAlone) {
+  TemplateBytes t;
+  t.Header(2, "Tahoma").Item(1, 1, 2, 3, 4).Word(0).Word(0).Word(0).Item(2, 5, 6, 7, 8).Word(0).Word(0).Word(0);
+  const std::vector<TemplateItem> before = {{9, 9, 9, 9, 9}};
+  std::vector<TemplateItem> items = before;
+  // cut anywhere before the last control's end
+  for (std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{26}, t.bytes.size() - 1}) {
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(ReadTemplateItems(t.bytes.data(), size, items));
+    EXPECT_EQ(items, before);
+  }
+  EXPECT_FALSE(ReadTemplateItems(nullptr, 100, items));
+  // a classic (not extended) template: style first, no signature
+  TemplateBytes old;
+  old.DWord(0x50000000).DWord(0).Word(0).Word(0).Word(0).Word(10).Word(10).Word(0).Word(0).Word(0);
+  EXPECT_FALSE(ReadTemplateItems(old.bytes.data(), old.bytes.size(), items));
+  EXPECT_EQ(items, before);
+  EXPECT_TRUE(ReadTemplateItems(t.bytes.data(), t.bytes.size(), items));
+  EXPECT_EQ(items.size(), 2u);
+}
 
 TEST(LayoutPlacement, EachProductRoundsUp) {
   struct Case {

@@ -3,13 +3,16 @@
 // for the relaunch with administrator rights and the update's setup.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "panel/command_line.h"
 #include "panel/countdown.h"
 #include "panel/launch_result.h"
+#include "panel/page_table.h"
 #include "panel/update_endpoint.h"
+#include "resources/resource_tw.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -18,7 +21,7 @@ using Action = StartOptions::ServiceAction;
 
 struct CommandLineCase {
   std::vector<std::wstring> arguments;
-  int startPage;
+  unsigned startCommand;  // the main window's command: the page's button or About
   bool aboutOnly;
   Action action;
   std::wstring actionArgument;
@@ -26,49 +29,72 @@ struct CommandLineCase {
 
 TEST(CommandLine, OptionTable) {
   const std::vector<CommandLineCase> cases = {
-      {{}, kStartPageNone, false, Action::None, L""},
+      {{}, 0u, false, Action::None, L""},
       // each word, bare
-      {{L"about"}, kStartPageAbout, true, Action::None, L""},
-      {{L"progsettings"}, kStartPageSettings, false, Action::None, L""},
-      {{L"advsettings"}, kStartPageAdvanced, false, Action::None, L""},
-      {{L"optimizewnd"}, kStartPageOptimize, false, Action::None, L""},
-      {{L"tunewindow"}, kStartPageWindowsTuning, false, Action::None, L""},
-      {{L"datasafe"}, kStartPageDataSafe, false, Action::None, L""},
-      {{L"memfur"}, kStartPageMemoryFurlex, false, Action::None, L""},
-      {{L"install"}, kStartPageNone, false, Action::Install, L"install"},
-      {{L"remove"}, kStartPageNone, false, Action::Remove, L"remove"},
+      {{L"about"}, ID_ABOUT, true, Action::None, L""},
+      {{L"progsettings"}, ID_PAGE_SETTINGS, false, Action::None, L""},
+      {{L"advsettings"}, ID_PAGE_ADVANCED, false, Action::None, L""},
+      {{L"optimizewnd"}, ID_PAGE_OPTIMIZE, false, Action::None, L""},
+      {{L"tunewindow"}, ID_PAGE_TUNING, false, Action::None, L""},
+      {{L"datasafe"}, ID_PAGE_DATA_SAFE, false, Action::None, L""},
+      {{L"memfur"}, ID_PAGE_FURLEX, false, Action::None, L""},
+      {{L"install"}, 0u, false, Action::Install, L"install"},
+      {{L"remove"}, 0u, false, Action::Remove, L"remove"},
       // '-' and '/' forms and letter case
-      {{L"-memfur"}, kStartPageMemoryFurlex, false, Action::None, L""},
-      {{L"/DataSafe"}, kStartPageDataSafe, false, Action::None, L""},
-      {{L"-TUNEWINDOW"}, kStartPageWindowsTuning, false, Action::None, L""},
-      {{L"/Install"}, kStartPageNone, false, Action::Install, L"/Install"},
-      {{L"-Remove"}, kStartPageNone, false, Action::Remove, L"-Remove"},
+      {{L"-memfur"}, ID_PAGE_FURLEX, false, Action::None, L""},
+      {{L"/DataSafe"}, ID_PAGE_DATA_SAFE, false, Action::None, L""},
+      {{L"-TUNEWINDOW"}, ID_PAGE_TUNING, false, Action::None, L""},
+      {{L"/Install"}, 0u, false, Action::Install, L"/Install"},
+      {{L"-Remove"}, 0u, false, Action::Remove, L"-Remove"},
       // whole words only; other prefixes, doubled dashes and near misses are ignored
-      {{L"memfurx"}, kStartPageNone, false, Action::None, L""},
-      {{L"mem"}, kStartPageNone, false, Action::None, L""},
-      {{L"--memfur"}, kStartPageNone, false, Action::None, L""},
-      {{L"\\memfur"}, kStartPageNone, false, Action::None, L""},
-      {{L"-"}, kStartPageNone, false, Action::None, L""},
-      {{L""}, kStartPageNone, false, Action::None, L""},
+      {{L"memfurx"}, 0u, false, Action::None, L""},
+      {{L"mem"}, 0u, false, Action::None, L""},
+      {{L"--memfur"}, 0u, false, Action::None, L""},
+      {{L"\\memfur"}, 0u, false, Action::None, L""},
+      {{L"-"}, 0u, false, Action::None, L""},
+      {{L""}, 0u, false, Action::None, L""},
       // later page options replace the page; "about" sticks
-      {{L"datasafe", L"memfur"}, kStartPageMemoryFurlex, false, Action::None, L""},
-      {{L"about", L"datasafe"}, kStartPageDataSafe, true, Action::None, L""},
-      {{L"datasafe", L"about"}, kStartPageAbout, true, Action::None, L""},
-      {{L"junk", L"/advsettings", L"more"}, kStartPageAdvanced, false, Action::None, L""},
+      {{L"datasafe", L"memfur"}, ID_PAGE_FURLEX, false, Action::None, L""},
+      {{L"about", L"datasafe"}, ID_PAGE_DATA_SAFE, true, Action::None, L""},
+      {{L"datasafe", L"about"}, ID_ABOUT, true, Action::None, L""},
+      {{L"junk", L"/advsettings", L"more"}, ID_PAGE_ADVANCED, false, Action::None, L""},
       // install or remove ends the scan where it stands
-      {{L"memfur", L"-install", L"about"}, kStartPageMemoryFurlex, false, Action::Install, L"-install"},
-      {{L"remove", L"install"}, kStartPageNone, false, Action::Remove, L"remove"},
+      {{L"memfur", L"-install", L"about"}, ID_PAGE_FURLEX, false, Action::Install, L"-install"},
+      {{L"remove", L"install"}, 0u, false, Action::Remove, L"remove"},
+      // the memory status page has no word of its own
+      {{L"status"}, 0u, false, Action::None, L""},
   };
   for (const CommandLineCase& c : cases) {
     std::wstring shown;
     for (const std::wstring& a : c.arguments) shown += L"[" + a + L"]";
     SCOPED_TRACE(std::string(shown.begin(), shown.end()));
     const StartOptions options = ParseCommandLine(c.arguments);
-    EXPECT_EQ(options.startPage, c.startPage);
+    EXPECT_EQ(options.startCommand, c.startCommand);
     EXPECT_EQ(options.aboutOnly, c.aboutOnly);
     EXPECT_EQ(options.serviceAction, c.action);
     EXPECT_EQ(options.serviceArgument, c.actionArgument);
   }
+}
+
+// The page table drives the main window's commands, the children it tells apart
+// by template and the command line: two rows sharing any of them would make one
+// page unreachable.
+TEST(PageTable, RowsAreDistinctAndEveryWordOpensItsPage) {
+  std::set<unsigned> commands, templates, art;
+  std::set<std::wstring> words;
+  for (const PageRow& page : kPageRows) {
+    SCOPED_TRACE(page.command);
+    EXPECT_TRUE(commands.insert(page.command).second);
+    EXPECT_TRUE(templates.insert(page.templateId).second);
+    EXPECT_TRUE(art.insert(page.buttonArt).second);
+    EXPECT_NE(page.command, static_cast<unsigned>(ID_ABOUT));
+    if (!page.optionWord[0]) continue;
+    EXPECT_TRUE(words.insert(page.optionWord).second);
+    EXPECT_EQ(ParseCommandLine({std::wstring(L"/") + page.optionWord}).startCommand, page.command);
+  }
+  // The memory status page comes first: the main window opens on it.
+  EXPECT_EQ(kPageRows[0].command, static_cast<unsigned>(ID_PAGE_STATUS));
+  EXPECT_EQ(kPageCount, 7);
 }
 
 TEST(Countdown, ShowsOneHundredTwentyDownToZeroThenQuits) {

@@ -8,36 +8,23 @@
 
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
+#include "link/names.h"
 #include "platform/services.h"
 #include "service/cache_manage.h"
 #include "service/console_commands.h"
-#include "service/service_control.h"
 #include "service/service_host.h"
 #include "settings/prg_options.h"
-#include "sim_fixture.h"
+#include "sim_service_fixture.h"
 
 namespace {
 
 const std::wstring kOwnPath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
 const std::string kRunningMutex = "{9C44A8D5-D671-4146-B3B8-B318CAD83A34}";
 
-class ServiceTest : public SimMachineTest {
+class ServiceTest : public SimServiceTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
-    SimMachineTest::TearDown();
-  }
-  sim::ServiceManager& SM() { return Machine().serviceManager; }
-  sim::SimService* Service() { return SM().Find(kServiceName); }
-
-  // A registered service in the given state.
   void Register(const std::wstring& binaryPath, std::uint32_t state = platform::kServiceStopped) {
-    sim::SimService service;
-    service.name = kServiceName;
-    service.displayName = kServiceDisplayName;
-    service.binaryPath = binaryPath;
-    service.status.currentState = state;
-    SM().services[L"tidewarden service"] = service;
+    RegisterService(state, binaryPath);
   }
 
   std::wstring Run(std::vector<std::wstring> args) {
@@ -49,101 +36,6 @@ class ServiceTest : public SimMachineTest {
     return Machine().console;
   }
 };
-
-TEST_F(ServiceTest, RunningMeansAnyActiveState) {
-  struct Case {
-    std::uint32_t state;
-    bool running;
-  };
-  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}, Case{4, true}, Case{5, false}, Case{6, true},
-                        Case{7, true}}) {
-    SCOPED_TRACE(c.state);
-    Register(kOwnPath, c.state);
-    EXPECT_EQ(IsRunning(kServiceName), c.running);
-  }
-  SM().services.clear();
-  EXPECT_FALSE(IsRunning(kServiceName));
-  EXPECT_FALSE(IsInstalled(kServiceName));
-  SM().managerDenied = true;
-  Register(kOwnPath, 4);
-  EXPECT_FALSE(IsInstalled(kServiceName));
-  EXPECT_FALSE(IsRunning(kServiceName));
-}
-
-TEST_F(ServiceTest, InstallRegistersAnAutoStartOwnProcessService) {
-  ASSERT_TRUE(InstallService(kServiceName, kServiceDisplayName, L"\"C:\\Program Files\\Tidewarden\\twsrv.exe\""));
-  sim::SimService* service = Service();
-  ASSERT_NE(service, nullptr);
-  EXPECT_EQ(service->displayName, L"Tidewarden Performance Optimizer and Tuner Service");
-  EXPECT_EQ(service->binaryPath, L"\"C:\\Program Files\\Tidewarden\\twsrv.exe\"");
-  EXPECT_EQ(service->desiredAccess, 0xF01FFu);
-  EXPECT_EQ(service->serviceType, 0x10u);
-  EXPECT_EQ(service->startType, 2u);
-  EXPECT_EQ(service->errorControl, 0u);
-  EXPECT_EQ(SM().managerAccesses.back(), 0x40000002u);
-  EXPECT_FALSE(InstallService(kServiceName, kServiceDisplayName, L"x")) << "already there";
-}
-
-TEST_F(ServiceTest, QueryConfigCutsLongTexts) {
-  Register(std::wstring(300, L'p'));
-  wchar_t display[kServiceTextChars] = L"";
-  wchar_t path[kServiceTextChars] = L"";
-  ASSERT_TRUE(QueryConfig(kServiceName, display, path));
-  EXPECT_EQ(std::wstring(display), kServiceDisplayName);
-  EXPECT_EQ(std::wstring(path), std::wstring(255, L'p'));
-}
-
-TEST_F(ServiceTest, StartWaitsWhileTheServiceMakesProgress) {
-  struct Case {
-    std::uint32_t pendingQueries;
-    bool grows;
-    bool running;
-    std::size_t sleeps;
-  };
-  const Case cases[] = {
-      {0, true, true, 0},    // running at the first query
-      {3, true, true, 3},    // three progress reports, then running
-      {9, true, false, 5},   // gives up after five waits
-      {9, false, false, 1},  // no progress: stops waiting at once
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pendingQueries);
-    sim::Reset();
-    Register(kOwnPath);
-    SM().startPendingQueries = c.pendingQueries;
-    SM().checkPointGrows = c.grows;
-    EXPECT_EQ(StartAndWait(kServiceName), c.running);
-    EXPECT_EQ(Machine().sleeps.size(), c.sleeps);
-    for (std::uint32_t ms : Machine().sleeps) EXPECT_EQ(ms, SM().startWaitHint);
-  }
-}
-
-TEST_F(ServiceTest, StopSendsStopThenInterrogate) {
-  Register(kOwnPath, platform::kServiceRunning);
-  EXPECT_TRUE(StopAndCheck(kServiceName));
-  ASSERT_EQ(SM().controls.size(), 2u);
-  EXPECT_EQ(SM().controls[0].second, 1u);
-  EXPECT_EQ(SM().controls[1].second, 4u);
-  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 2048}));
-  EXPECT_FALSE(SendStop(kServiceName)) << "a stopped service refuses the stop";
-}
-
-TEST_F(ServiceTest, RemovalWaitsForAStubbornServiceAndDeletesItAnyway) {
-  Register(kOwnPath, platform::kServiceRunning);
-  SM().ignoresStop = true;
-  EXPECT_TRUE(RemoveService(kServiceName));
-  // Marked for deletion: the manager removes it once it stops.
-  ASSERT_NE(Service(), nullptr);
-  EXPECT_TRUE(Service()->deletePending);
-  // The later stops are refused, so no 2048 ms wait follows them.
-  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 5121, 0, 0, 2048, 0, 0}));
-
-  sim::Reset();
-  Register(kOwnPath, platform::kServiceRunning);
-  EXPECT_TRUE(RemoveService(kServiceName));
-  EXPECT_EQ(Service(), nullptr);
-  EXPECT_FALSE(RemoveService(kServiceName));
-}
 
 TEST_F(ServiceTest, InstallCommandRegistersThisProgramQuoted) {
   std::wstring out = Run({L"/INSTALL"});
