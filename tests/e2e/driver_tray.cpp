@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <string>
 
+#include "link/names.h"
 #include "resources/resource_twtray.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/driver_windows.h"
