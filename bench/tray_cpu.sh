@@ -13,7 +13,7 @@ tw_wine_select
 programs="$BUILD_ROOT/$TW_WINE_ARCH"
 seconds="${TW_BENCH_SECONDS:-60}"
 
-trap 'wine "$programs/tests/e2e/twdriver.exe" close-window "Tidewarden Tray Icon" >/dev/null 2>&1 || true; tw_wine_stop; tw_display_stop' EXIT
+trap 'wine "$programs/tests/e2e/twdriver.exe" close "Tidewarden Tray Icon" >/dev/null 2>&1 || true; tw_wine_stop; tw_display_stop' EXIT
 if [ -n "${TW_BENCH_DISPLAY:-}" ]; then
   export DISPLAY="$TW_BENCH_DISPLAY"
 else
