@@ -1,6 +1,7 @@
 #include "panel/skin.h"
 
 #include "panel/layout.h"
+#include "panel/skin_bitmap.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
 #include "ui/window.h"
@@ -35,8 +36,7 @@ Resources MakeResources() {
 }
 
 ui::Bitmap LoadSkinBitmap(UINT bitmapId) {
-  return ui::Bitmap(static_cast<HBITMAP>(
-      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+  return ui::Bitmap(LoadPicture(bitmapId));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/skin_bitmap.h"
 #include "settings/prg_options.h"
 
 namespace {
@@ -274,7 +275,7 @@ int ButtonFrame(const wchar_t* title, int id, const wchar_t* exe, int bitmapId) 
   if (!control) return 1;
   HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return 1;
-  HBITMAP strip = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, 0));
+  HBITMAP strip = skin::DecodePicture(module, bitmapId);
   FreeLibrary(module);
   if (!strip) return 1;
   BITMAP info{};

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "panel/skin_bitmap.h"
+
 namespace {
 
 const wchar_t kMainTitle[] = L"Quenvolt Tidewarden";
@@ -205,7 +207,7 @@ int ButtonShows(int page, int id, const wchar_t* exe, int bitmapId) {
   if (!button) return 1;
   HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return 1;
-  HBITMAP strip = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, 0));
+  HBITMAP strip = skin::DecodePicture(module, bitmapId);
   FreeLibrary(module);
   if (!strip) return 1;
   BITMAP info{};
