@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ReadTrace(again, reread, error) || reread.size() != trace.size()) __builtin_trap();
 
   if (trace.size() > 40) trace.resize(40);
-  ModeReplay replay = ReplayTrace(trace, kReplayModes[size % 4], ReplaySettings{});
+  ModeReplay replay = ReplayTrace(trace, kReplayModes[size % kModeCount], ReplaySettings{});
   for (const ReplayTick& tick : replay.ticks)
     if (tick.cacheKB > tick.maxKB || tick.load > 100) __builtin_trap();
   return 0;

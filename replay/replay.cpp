@@ -10,11 +10,11 @@
 #include "service/cache_manage.h"
 #include "settings/prg_options.h"
 
-const ReplayModeInfo kReplayModes[4] = {
-    {0, "automatic", "Automatic"},
-    {1, "custom", "Custom"},
-    {2, "workstation", "Workstation"},
-    {3, "server", "Server tune"},
+const ReplayModeInfo kReplayModes[kModeCount] = {
+    {kModeAutomatic, "automatic", "Automatic"},
+    {kModeCustom, "custom", "Custom"},
+    {kModeWorkstation, "workstation", "Workstation"},
+    {kModeServerTune, "server", "Server tune"},
 };
 
 std::uint32_t MemoryLoadOf(std::uint64_t totalKB, std::uint64_t availKB) {

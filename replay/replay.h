@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "replay/trace_csv.h"
+#include "service/cache_manage.h"
+#include "settings/operating_mode.h"
 #include "settings/profile_record.h"
 
 struct ReplayModeInfo {
@@ -32,8 +34,8 @@ struct ReplayModeInfo {
   const char* title;    // as the control panel names the mode
 };
 
-// Automatic (0), custom (1), workstation (2), server tune (3).
-extern const ReplayModeInfo kReplayModes[4];
+// Every mode, in the order of their stored values.
+extern const ReplayModeInfo kReplayModes[kModeCount];
 
 // The memory load the system reports for these figures.
 std::uint32_t MemoryLoadOf(std::uint64_t totalKB, std::uint64_t availKB);
@@ -61,7 +63,7 @@ struct ReplaySummary {
 
 // Each tick lasts until the next row; the last as long as the one before it, or
 // the service's usual tick (4 passes of 201 ms) when the trace has one row.
-constexpr std::uint64_t kServiceTickMs = 804;
+constexpr std::uint64_t kServiceTickMs = CacheManage::kPassesPerTick * CacheManage::kPassMs;
 std::uint64_t TickDurationMs(const std::vector<TraceSample>& trace, std::size_t i);
 
 struct ModeReplay {

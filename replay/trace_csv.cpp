@@ -4,8 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-const char kTraceHeaderLine[] = "ms,total_kb,avail_kb,pagefile_total_kb,pagefile_avail_kb,cache_kb\n";
-
 namespace {
 
 struct Column {
@@ -170,18 +168,6 @@ const char* ColumnName(std::uint64_t TraceSample::*field) {
 }
 
 }  // namespace
-
-std::size_t FormatTraceRow(const TraceSample& sample, char* out, std::size_t room) {
-  if (room == 0) return 0;
-  int length = std::snprintf(out, room, "%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64 "\n",
-                             sample.ms, sample.totalKB, sample.availKB, sample.pagefileTotalKB,
-                             sample.pagefileAvailKB, sample.cacheKB);
-  if (length < 0 || static_cast<std::size_t>(length) >= room) {
-    out[0] = '\0';
-    return 0;
-  }
-  return static_cast<std::size_t>(length);
-}
 
 bool ReadTrace(std::istream& in, std::vector<TraceSample>& samples, TraceError& error) {
   std::vector<TraceSample> rows;

@@ -22,7 +22,8 @@ struct TraceSample {
 };
 
 // The header line, with its line end.
-extern const char kTraceHeaderLine[];
+inline constexpr char kTraceHeaderLine[] =
+    "ms,total_kb,avail_kb,pagefile_total_kb,pagefile_avail_kb,cache_kb\n";
 
 // The longest row FormatTraceRow writes, line end and terminator included.
 constexpr std::size_t kTraceRowMax = 6 * 21 + 2;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "memengine/squeeze_bands.h"
 #include "platform/guard.h"
 #include "service/flush_drives.h"
+#include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
 namespace {
@@ -13,17 +15,9 @@ constexpr std::uint32_t Down16(std::uint32_t kb) { return kb & ~15u; }
 constexpr std::uint32_t Down64(std::uint32_t kb) { return kb & ~63u; }
 constexpr std::uint32_t Down128(std::uint32_t kb) { return kb & ~127u; }
 
-// CacheTarget factors (percent of the RAM) by RAM size: server product, other.
-struct TargetFactor {
-  std::uint32_t upToMB;
-  std::uint32_t server;
-  std::uint32_t other;
-};
-constexpr TargetFactor kTargetFactors[] = {
-    {64, 27, 16}, {128, 45, 27}, {192, 63, 45}, {255, 77, 63}, {256, 77, 72}, {511, 81, 72}, {0xFFFFFFFFu, 81, 74},
-};
-
 }  // namespace
+
+using namespace tuning;
 
 std::uint32_t CacheManage::RamShare(std::uint32_t totalKB, std::uint32_t share) {
   return Down64((totalKB / 100) * share);
@@ -38,7 +32,7 @@ std::uint32_t CacheManage::ComputeCacheTarget(std::uint32_t totalKB, std::uint32
     }
   }
   std::uint32_t target = RamShare(totalKB, factor);
-  if (target == 0 || target > totalKB) target = RamShare(totalKB, 63);
+  if (target == 0 || target > totalKB) target = RamShare(totalKB, kFallbackTargetShare);
   return target;
 }
 
@@ -82,9 +76,10 @@ CacheManage::CacheManage(CPrgOptions& options, CSystemCache& cache, CSqueezeRam&
 }
 
 void CacheManage::ServiceLoop(void (*stopping)()) {
-  std::uint32_t pass = 5;
+  // Starts past the count, so that the first pass ticks.
+  std::uint32_t pass = kPassesPerTick + 1;
   while (RunFlag.load(std::memory_order_relaxed)) {
-    if (++pass > 3) {
+    if (++pass >= kPassesPerTick) {
       Tick();
       pass = 0;
     }
@@ -119,7 +114,7 @@ void CacheManage::Tick() {
     if (m_options.GetIsAutoOptHour() != 0)
       fire = AutoOptCount >= (m_options.GetAutoOptHour() * 2) / 3;
     else
-      fire = AutoOptCount > 3;
+      fire = AutoOptCount > kAutoOptimizeAfterCycles;
     if (fire) {
       AutoOptCount = 0;
       AutoOptimize();
@@ -140,17 +135,18 @@ void CacheManage::Tick() {
   }
 
   switch (Settings) {
-    case 1:
-      // A ceiling above the RAM (a profile from a bigger machine, say) becomes
-      // 78 % of it for this process; the store keeps its value.
+    case kModeCustom:
+      // A ceiling above the RAM (a profile from a bigger machine, say) comes
+      // down to a share of it for this process; the store keeps its value.
       if (MaxCacheSize > Memory.TotalKB)
-        MaxCacheSize = static_cast<std::uint32_t>(static_cast<double>(Memory.TotalKB) * static_cast<double>(0.78f));
+        MaxCacheSize = static_cast<std::uint32_t>(static_cast<double>(Memory.TotalKB) *
+                                                  static_cast<double>(custom::kCeilingShareOfRam));
       TuneCustom();
       break;
-    case 2:
+    case kModeWorkstation:
       TuneWorkstation();
       break;
-    default:  // 0 automatic, 3 server tune and anything unknown
+    default:  // automatic, server tune and anything unknown
       TuneServer();
       break;
   }
@@ -171,15 +167,15 @@ void CacheManage::AutoOptimize() {
   const std::uint32_t totalMB = Memory.TotalMB;
   const std::uint32_t roomMB = (Memory.AvailKB >> 10) + (Memory.AvailPageFileKB >> 10);
   std::uint32_t amount;
-  if (load <= 26) {
+  if (load <= squeeze_bands::kLightLoadTop) {
     m_squeeze.Start(totalMB / 9 * 7);  // light load: not cut to the room
     return;
   }
-  if (load <= 53)
+  if (load <= squeeze_bands::kModerateLoadTop)
     amount = totalMB / 3 * 2;
-  else if (load <= 80)
+  else if (load <= squeeze_bands::kBusyLoadTop)
     amount = totalMB >> 1;
-  else  // 81 and above
+  else  // above the busy band
     amount = totalMB / 3;
   if (amount > roomMB) amount = roomMB >> 1;
   // Above 8 GB these amounts pass the largest squeeze; Start holds them to it.
@@ -187,7 +183,7 @@ void CacheManage::AutoOptimize() {
 }
 
 void CacheManage::RelieveRam() {
-  if (MemoryFurlexPlus != 0 && ++SqueezeCount >= 51) {
+  if (MemoryFurlexPlus != 0 && ++SqueezeCount >= kSqueezeEveryEvents) {
     SqueezeCount = 0;
     Memory.Refresh();
     if (RamAvailable > (Memory.AvailKB >> 10)) {
@@ -225,14 +221,14 @@ void CacheManage::RunTuneCustom() {
   ++CustomFlushCount;
   m_cache.Query();
 
-  if (Load() <= 62) {
+  if (Load() <= custom::kFreeShareLoadTop) {
     CacheMax = FreeShare(RamShare81);
-  } else if (Load() <= 80) {
-    const std::uint32_t ceiling = std::min(RamShare45, MaxCacheSize);
+  } else if (Load() <= kBusyLoadTop) {
+    const std::uint32_t ceiling = std::min<std::uint32_t>(RamShare45, MaxCacheSize);
     CacheMax = ceiling;
     CacheMin = FreeShare(ceiling);
     m_cache.SetLimits(CacheMin, ceiling);
-    if (Load() > 77 && ++PressureCount > 51) RelieveRam();
+    if (Load() > kPressureLoadAbove && ++PressureCount > kBusyPressureCalls) RelieveRam();
   } else {
     ++PressureCount;
     ++OverloadCount;
@@ -243,11 +239,11 @@ void CacheManage::RunTuneCustom() {
     ceiling = Down128(ceiling);
     CacheMax = ceiling;
     CacheMin = ceiling >> 3;
-    if (OverloadCount > 21) {
+    if (OverloadCount > custom::kOverloadResetCalls) {
       m_cache.ResetCache();
       OverloadCount = 0;
     }
-    if (Load() > 90) {
+    if (Load() > kCriticalLoadAbove) {
       m_cache.SetLimits(CacheMin, CacheMin);
       m_cache.Flush();
       FlushDrivesIfDataSafe();
@@ -255,12 +251,12 @@ void CacheManage::RunTuneCustom() {
       m_cache.SetLimits(CacheMin, 2 * CacheMin);
     }
     m_cache.SetLimits(CacheMin, CacheMax);
-    if (PressureCount > 21) RelieveRam();
+    if (PressureCount > custom::kOverloadPressureCalls) RelieveRam();
   }
 
-  CacheMax = Down128(std::min(CacheMax, MaxCacheSize));
+  CacheMax = Down128(std::min<std::uint32_t>(CacheMax, MaxCacheSize));
   CacheMin = FreeShare(CacheMax);
-  if (++ApplyCount >= 27) {
+  if (++ApplyCount >= kApplyEveryCalls) {
     ApplyCount = 0;
     m_cache.SetLimits(CacheMin, CacheMax);
   }
@@ -274,7 +270,7 @@ void CacheManage::RunTuneCustom() {
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 
-  if (CustomFlushCount > 171) {
+  if (CustomFlushCount > custom::kDriveFlushCalls) {
     FlushDrivesIfDataSafe();
     CustomFlushCount = 0;
   }
@@ -294,19 +290,19 @@ void CacheManage::RunTuneServer() {
   Memory.Refresh();
   m_cache.Query();
 
-  if (Load() <= 53) {
-    CacheMax = Down64((144 - Load()) * (target / 100));
+  if (Load() <= server::kFullTargetLoadTop) {
+    CacheMax = Down64((server::kFullTargetBase - Load()) * (target / 100));
     if (CacheMax > RamShare81) CacheMax = target;
-  } else if (Load() <= 62) {
-    CacheMax = Down64((125 - Load()) * (target / 100));
+  } else if (Load() <= server::kHighTargetLoadTop) {
+    CacheMax = Down64((server::kHighTargetBase - Load()) * (target / 100));
     if (CacheMax > RamShare72) CacheMax = target;
-  } else if (Load() <= 71) {
-    CacheMax = std::min(Down64((117 - Load()) * (target / 100)), RamShare63);
-  } else if (Load() <= 80) {
+  } else if (Load() <= server::kMiddleLoadTop) {
+    CacheMax = std::min(Down64((server::kMiddleBase - Load()) * (target / 100)), RamShare63);
+  } else if (Load() <= kBusyLoadTop) {
     CacheMax = Down128(std::min(FreeShare(target), RamShare54));
     CacheMin = FreeShare(CacheMax);
     m_cache.SetLimits(CacheMin, CacheMax);
-    if (Load() > 77 && ++PressureCount > 51) RelieveRam();
+    if (Load() > kPressureLoadAbove && ++PressureCount > kBusyPressureCalls) RelieveRam();
   } else {
     ++PressureCount;
     ++OverloadCount;
@@ -314,9 +310,9 @@ void CacheManage::RunTuneServer() {
     if (CacheMax > m_cache.CurrentKB) CacheMax = static_cast<std::uint32_t>(m_cache.CurrentKB / 5 * 4);
     CacheMax = Down128(CacheMax);
     CacheMin = CacheMax >> 2;
-    if (Load() > 90) {
+    if (Load() > kCriticalLoadAbove) {
       m_cache.SetLimits(CacheMin / 2, CacheMin);
-      if (OverloadCount > 21) {
+      if (OverloadCount > server::kOverloadResetCalls) {
         m_cache.ResetCache();
         OverloadCount = 0;
       }
@@ -324,12 +320,12 @@ void CacheManage::RunTuneServer() {
       m_cache.SetLimits(CacheMin, CacheMin);
     }
     m_cache.SetLimits(CacheMin, CacheMax);
-    if (PressureCount > 27) RelieveRam();
+    if (PressureCount > server::kOverloadPressureCalls) RelieveRam();
   }
 
   CacheMax = Down128(std::min(CacheMax, target));
   CacheMin = FreeShare(CacheMax);
-  if (++ApplyCount >= 27) {
+  if (++ApplyCount >= kApplyEveryCalls) {
     ApplyCount = 0;
     m_cache.SetLimits(CacheMin, CacheMax);
   }
@@ -343,7 +339,7 @@ void CacheManage::RunTuneServer() {
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 
-  if (ServerFlushCount > 225) {
+  if (ServerFlushCount > server::kDriveFlushCalls) {
     FlushDrivesIfDataSafe();
     ServerFlushCount = 0;
   }
@@ -364,19 +360,19 @@ void CacheManage::RunTuneWorkstation() {
   ++WorkstationFlushCount;
   m_cache.Query();
 
-  if (Load() <= 26) {
+  if (Load() <= workstation::kFullTargetLoadTop) {
     CacheMax = target;
     CacheMin = FreeShare(target);
-  } else if (Load() <= 62) {
+  } else if (Load() <= workstation::kFreeShareLoadTop) {
     const std::uint32_t ceiling = FreeShare(target);
     CacheMax = ceiling;
     CacheMin = FreeShare(ceiling);
-  } else if (Load() <= 80) {
-    const std::uint32_t share = Down64((target / 100) * 81);
+  } else if (Load() <= kBusyLoadTop) {
+    const std::uint32_t share = Down64((target / 100) * workstation::kBusyShareOfTarget);
     CacheMax = Down128(FreeShare(share));
     CacheMin = FreeShare(CacheMax);
     m_cache.SetLimits(CacheMin, CacheMax);
-    if (Load() > 77 && ++PressureCount > 51) RelieveRam();
+    if (Load() > kPressureLoadAbove && ++PressureCount > kBusyPressureCalls) RelieveRam();
   } else {
     ++PressureCount;
     ++OverloadCount;
@@ -384,9 +380,9 @@ void CacheManage::RunTuneWorkstation() {
     if (CacheMax > m_cache.CurrentKB) CacheMax >>= 1;
     CacheMax = Down16(CacheMax);
     CacheMin = CacheMax >> 2;
-    if (Load() > 90) {
+    if (Load() > kCriticalLoadAbove) {
       m_cache.SetLimits(CacheMin, 2 * CacheMin);
-      if (OverloadCount > 5) {
+      if (OverloadCount > workstation::kOverloadResetCalls) {
         m_cache.ResetCache();
         OverloadCount = 0;
       }
@@ -394,11 +390,11 @@ void CacheManage::RunTuneWorkstation() {
       m_cache.SetLimits(CacheMin, 3 * CacheMin);
     }
     m_cache.SetLimits(CacheMin, CacheMax);
-    if (PressureCount > 27) RelieveRam();
+    if (PressureCount > workstation::kOverloadPressureCalls) RelieveRam();
   }
 
   CacheMax = Down128(std::min(CacheMax, target));
-  if (++ApplyCount >= 27) {
+  if (++ApplyCount >= kApplyEveryCalls) {
     ApplyCount = 0;
     m_cache.SetLimits(CacheMin, CacheMax);
   }
@@ -411,7 +407,7 @@ void CacheManage::RunTuneWorkstation() {
     m_cache.SetLimits(CacheMin, CacheMax);
   }
 
-  if (WorkstationFlushCount > 171) {
+  if (WorkstationFlushCount > workstation::kDriveFlushCalls) {
     FlushDrivesIfDataSafe();
     WorkstationFlushCount = 0;
   }

@@ -1,7 +1,11 @@
 // CacheManage: the service's cache manager. It keeps the system file cache's
 // working set between limits that follow the memory load, by the selected mode,
 // requests RAM squeezes under pressure and at long intervals, and flushes the
-// fixed drives. Everything runs on the service thread, a tick about every 0.8 s.
+// fixed drives. The tuning runs on the service thread, a tick about every 0.8 s;
+// only the reload control comes from the control handler's thread, and it
+// touches nothing but the settings copies. The bands and counts the routines
+// work by are named in service/tuning_bands.h, the squeeze's load bands in
+// memengine/squeeze_bands.h, the modes in settings/operating_mode.h.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,6 +14,8 @@
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "platform/events.h"
+#include "service/tuning_bands.h"
+#include "settings/relaxed_word.h"
 
 class CPrgOptions;
 
@@ -53,21 +59,24 @@ class CacheManage {
   static std::uint32_t RamShare(std::uint32_t totalKB, std::uint32_t share);
 
   static constexpr std::uint32_t kPassMs = 201;
+  static constexpr std::uint32_t kPassesPerTick = 4;
   static constexpr std::uint32_t kCycleTicks = 8001;
   static constexpr std::uint32_t kReloadTicks = 21001;
   static constexpr std::uint32_t kAutoOptimizePauseMs = 8192;
 
   std::atomic<std::uint8_t> RunFlag{1};
 
-  // Settings copies.
-  std::uint32_t Settings = 0;
-  std::uint32_t MemoryFurlexPlus = 0;
-  std::uint32_t RamAvailable = 0;
-  std::uint32_t MaxCacheSize = 0;
-  std::uint32_t BasedOnRam = 0;
-  std::uint32_t DataSafe = 0;
-  std::uint32_t CacheUsage = 0;
-  std::uint32_t CacheCheck = 0;
+  // Settings copies. The reload control replaces them from the control
+  // handler's thread while a tick may be using them: each is a word of its own,
+  // read anew wherever the tuning uses it.
+  RelaxedWord Settings;
+  RelaxedWord MemoryFurlexPlus;
+  RelaxedWord RamAvailable;
+  RelaxedWord MaxCacheSize;
+  RelaxedWord BasedOnRam;
+  RelaxedWord DataSafe;
+  RelaxedWord CacheUsage;
+  RelaxedWord CacheCheck;
 
   // Machine facts.
   CMemStatus Memory;
@@ -84,7 +93,7 @@ class CacheManage {
   std::uint32_t CycleCount = kCycleTicks;
   std::uint32_t AutoOptCount = 0;
   std::uint32_t ReloadCount = 0;
-  std::uint32_t ApplyCount = 25;
+  std::uint32_t ApplyCount = tuning::kApplyCountStart;
   std::uint32_t PressureCount = 0;
   std::uint32_t OverloadCount = 0;
   std::uint32_t SqueezeCount = 0;

@@ -7,6 +7,7 @@
 #include "platform/sync.h"
 #include "service/program_location.h"
 #include "service/service_control.h"
+#include "service/trace_recorder.h"
 
 namespace {
 
@@ -173,6 +174,15 @@ void RunConsoleCommands(int argc, const wchar_t* const* args) {
       Info();
     } else if (EqualsIgnoringCase(command, L"stop")) {
       Stop();
+    } else if (EqualsIgnoringCase(command, L"record")) {
+      // The file and the seconds follow; what is missing is reported, not taken
+      // from the commands after it.
+      auto operand = [&]() -> const wchar_t* {
+        return i + 1 < argc && args[i + 1][0] != L'-' && args[i + 1][0] != L'/' ? args[++i] : nullptr;
+      };
+      const wchar_t* file = operand();
+      const wchar_t* seconds = file ? operand() : nullptr;
+      RunRecordCommand(file, seconds);
     } else {
       Print(L"\nUnknown arguments. Supported are..\n");
       PrintUsage();

@@ -6,12 +6,31 @@
 #include "platform/registry.h"
 #include "platform/rights.h"
 #include "memengine/mem_status.h"
+#include "settings/operating_mode.h"
 #include "settings/registry.h"
 
 const wchar_t kSettingsKeyPath[] = L"SOFTWARE\\Quenvolt\\Tidewarden";
 
 namespace {
 
+using Flavour = CPrgOptions::Flavour;
+
+// Defaults: a fixed number, or one that follows the program or the machine.
+template <std::uint32_t kValue>
+std::uint32_t Fixed(Flavour, std::uint64_t) {
+  return kValue;
+}
+// The control panel switches the squeeze on for a new machine; the service,
+// should it be first, leaves it off.
+std::uint32_t FurlexDefault(Flavour flavour, std::uint64_t) { return flavour == Flavour::Service ? 0 : 1; }
+std::uint32_t RamAvailableDefault(Flavour, std::uint64_t physicalBytes) {
+  return CPrgOptions::DefaultRamAvailable(physicalBytes);
+}
+std::uint32_t MaxCacheSizeDefault(Flavour, std::uint64_t physicalBytes) {
+  return CPrgOptions::DefaultMaxCacheSize(physicalBytes);
+}
+
+// Read clamps: what a getter makes of a stored value.
 std::uint32_t NoClamp(std::uint32_t v) { return v; }
 std::uint32_t ClampRamAvailable(std::uint32_t v) { return std::min(v, CPrgOptions::kRamAvailableCeiling); }
 std::uint32_t ClampCacheUsage(std::uint32_t v) { return std::min(v, CPrgOptions::kCacheUsageCeiling); }
@@ -21,39 +40,20 @@ std::uint32_t ClampBasedOnRam(std::uint32_t v) {
   return v > CPrgOptions::kBasedOnRamLimit ? CPrgOptions::kBasedOnRamDefault : v;
 }
 
-std::uint32_t KeepAutoOptHour(std::uint32_t v) { return v >= 1 && v <= 27 ? v : 2; }
+// Store rules: what a setter stores for its argument.
+std::uint32_t StoreAsGiven(std::uint32_t v, std::uint64_t) { return v; }
+std::uint32_t StoreCacheUsage(std::uint32_t v, std::uint64_t) { return ClampCacheUsage(v); }
+std::uint32_t StoreMaxCacheSize(std::uint32_t v, std::uint64_t) { return ClampMaxCacheSize(v); }
+std::uint32_t StoreRamAvailable(std::uint32_t v, std::uint64_t physicalBytes) {
+  return std::min(v, CPrgOptions::RamAvailableCap(physicalBytes));
+}
+std::uint32_t StoreAutoOptHour(std::uint32_t v, std::uint64_t) {
+  return v >= CPrgOptions::kAutoOptHourMin && v <= CPrgOptions::kAutoOptHourMax ? v
+                                                                                 : CPrgOptions::kAutoOptHourDefault;
+}
 
-}  // namespace
-
-struct CPrgOptions::ValueRule {
-  const wchar_t* name;
-  platform::RegKey hive;
-  std::uint32_t panelAccess;           // the service uses full access for every value
-  std::uint32_t (*readClamp)(std::uint32_t);
-  std::uint32_t (*storeRule)(std::uint32_t);  // what a setter makes of its argument
-};
-
-namespace {
-
-using Rule = CPrgOptions::ValueRule;
-constexpr platform::RegKey kLM = platform::kHiveLocalMachine;
-constexpr std::uint32_t kRW = platform::kKeyReadWrite;
-constexpr std::uint32_t kFull = platform::kKeyAdminDefault;
-
-const Rule kSettingsRule{L"Settings", kLM, kRW, NoClamp, NoClamp};
-const Rule kMemoryFurlexPlusRule{L"MemoryFurlexPlus", kLM, kFull, NoClamp, NoClamp};
-const Rule kRamAvailableRule{L"RamAvailable", kLM, kFull, ClampRamAvailable, NoClamp};
-const Rule kAutoOptHourRule{L"AutoOptHour", kLM, kFull, NoClamp, KeepAutoOptHour};
-const Rule kIsAutoOptHourRule{L"IsAutoOptHour", kLM, kFull, NoClamp, NoClamp};
-const Rule kDataSafeRule{L"DataSafe", kLM, kRW, NoClamp, NoClamp};
-const Rule kCacheUsageRule{L"CacheUsage", kLM, kRW, ClampCacheUsage, ClampCacheUsage};
-const Rule kMaxCacheSizeRule{L"MaxCacheSize", kLM, kRW, ClampMaxCacheSize, ClampMaxCacheSize};
-const Rule kBasedOnRamRule{L"BasedOnRam", kLM, kRW, ClampBasedOnRam, NoClamp};
-const Rule kCacheCheckRule{L"CacheCheck", kLM, kRW, NoClamp, NoClamp};
-const Rule kVistaCheckMsgBoxRule{L"VistaCheckMsgBox", platform::kHiveCurrentUser, kFull, NoClamp, NoClamp};
-
-std::uint64_t PhysicalBytesFor(CPrgOptions::Flavour flavour) {
-  if (flavour == CPrgOptions::Flavour::Service) {
+std::uint64_t PhysicalBytesFor(Flavour flavour) {
+  if (flavour == Flavour::Service) {
     platform::MemoryStatusBasic status;
     platform::GetMemoryStatusBasic(&status);
     return status.totalPhys;
@@ -64,6 +64,47 @@ std::uint64_t PhysicalBytesFor(CPrgOptions::Flavour flavour) {
 }
 
 }  // namespace
+
+struct CPrgOptions::ValueRule {
+  const wchar_t* name;
+  platform::RegKey hive;
+  std::uint32_t panelAccess;  // the service uses full access for every value
+  std::uint32_t (*defaultFor)(Flavour, std::uint64_t physicalBytes);
+  // The getter starts from the default every time rather than from the field,
+  // so that a missing value is created with the default even after a store.
+  bool readsFromDefault;
+  std::uint32_t (*readClamp)(std::uint32_t);
+  std::uint32_t (*storeRule)(std::uint32_t, std::uint64_t physicalBytes);
+  // The field then takes the read clamp of what was stored, so that the setter
+  // returns what a later getter reads.
+  bool heldToReadClamp;
+  // A per-user value, stored whatever the rights to the machine's key.
+  bool storedWithoutRights;
+};
+
+namespace {
+constexpr platform::RegKey kLM = platform::kHiveLocalMachine;
+constexpr platform::RegKey kCU = platform::kHiveCurrentUser;
+constexpr std::uint32_t kRW = platform::kKeyReadWrite;
+constexpr std::uint32_t kFull = platform::kKeyAdminDefault;
+}  // namespace
+
+// clang-format off
+const CPrgOptions::ValueRule CPrgOptions::kRules[kValueCount] = {
+  // name               hive  access  default                          from default  read clamp         store rule         held   no rights
+  {L"Settings",         kLM,  kRW,    Fixed<kModeAutomatic>,           false,        NoClamp,           StoreAsGiven,      false, false},
+  {L"MemoryFurlexPlus", kLM,  kFull,  FurlexDefault,                   true,         NoClamp,           StoreAsGiven,      false, false},
+  {L"RamAvailable",     kLM,  kFull,  RamAvailableDefault,             false,        ClampRamAvailable, StoreRamAvailable, true,  false},
+  {L"AutoOptHour",      kLM,  kFull,  Fixed<kAutoOptHourDefault>,      true,         NoClamp,           StoreAutoOptHour,  false, false},
+  {L"IsAutoOptHour",    kLM,  kFull,  Fixed<1>,                        true,         NoClamp,           StoreAsGiven,      false, false},
+  {L"DataSafe",         kLM,  kRW,    Fixed<1>,                        false,        NoClamp,           StoreAsGiven,      false, false},
+  {L"CacheUsage",       kLM,  kRW,    Fixed<12>,                       false,        ClampCacheUsage,   StoreCacheUsage,   false, false},
+  {L"MaxCacheSize",     kLM,  kRW,    MaxCacheSizeDefault,             false,        ClampMaxCacheSize, StoreMaxCacheSize, false, false},
+  {L"BasedOnRam",       kLM,  kRW,    Fixed<kBasedOnRamDefault>,       false,        ClampBasedOnRam,   StoreAsGiven,      false, false},
+  {L"CacheCheck",       kLM,  kRW,    Fixed<1>,                        false,        NoClamp,           StoreAsGiven,      false, false},
+  {L"VistaCheckMsgBox", kCU,  kFull,  Fixed<1>,                        true,         NoClamp,           StoreAsGiven,      false, true},
+};
+// clang-format on
 
 std::uint32_t CPrgOptions::DefaultRamAvailable(std::uint64_t physicalBytes) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(physicalBytes >> 23, kRamAvailableCeiling));
@@ -76,24 +117,13 @@ std::uint32_t CPrgOptions::DefaultMaxCacheSize(std::uint64_t physicalBytes) {
 }
 
 std::uint32_t CPrgOptions::RamAvailableCap(std::uint64_t physicalBytes) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(physicalBytes / 1575936, 0xFFFFFFFFu));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(physicalBytes / kBytesPerRamAvailableCapMB, 0xFFFFFFFFu));
 }
 
 CPrgOptions::CPrgOptions(Flavour flavour) : m_flavour(flavour) {
   m_canWrite = flavour == Flavour::Service || platform::IsAdministrator();
   m_physicalBytes = PhysicalBytesFor(flavour);
-
-  m_Settings = 0;
-  m_MemoryFurlexPlus = flavour == Flavour::Service ? 0 : 1;
-  m_RamAvailable = DefaultRamAvailable(m_physicalBytes);
-  m_AutoOptHour = 2;
-  m_IsAutoOptHour = 1;
-  m_DataSafe = 1;
-  m_CacheUsage = 12;
-  m_MaxCacheSize = DefaultMaxCacheSize(m_physicalBytes);
-  m_BasedOnRam = kBasedOnRamDefault;
-  m_CacheCheck = 1;
-  m_VistaCheckMsgBox = 1;
+  for (unsigned i = 0; i < kValueCount; ++i) m_fields[i] = DefaultOf(kRules[i]);
 
   // Reading every value creates the missing ones with their defaults. The service
   // reads Settings and the auto-optimise values later, when its cache manager starts.
@@ -111,96 +141,69 @@ CPrgOptions::CPrgOptions(Flavour flavour) : m_flavour(flavour) {
   }
 }
 
+std::uint32_t CPrgOptions::DefaultOf(const ValueRule& rule) const { return rule.defaultFor(m_flavour, m_physicalBytes); }
+
 std::uint32_t CPrgOptions::AccessFor(const ValueRule& rule) const {
   return m_flavour == Flavour::Service ? platform::kKeyAdminDefault : rule.panelAccess;
 }
 
-std::uint32_t CPrgOptions::Read(const ValueRule& rule, std::uint32_t& field) {
-  field = rule.readClamp(field);
+std::uint32_t CPrgOptions::Read(Value id) {
+  const ValueRule& rule = kRules[id];
+  std::uint32_t value = rule.readClamp(rule.readsFromDefault ? DefaultOf(rule) : m_fields[id].Load());
   CRegistry key(rule.hive, AccessFor(rule));
   key.Open(rule.hive, kSettingsKeyPath);
   if (key.ValueExists(rule.name))
-    key.ReadDword(rule.name, field);
+    key.ReadDword(rule.name, value);
   else
-    key.WriteDword(rule.name, field);
+    key.WriteDword(rule.name, value);
   key.Close();
-  field = rule.readClamp(field);
-  return field;
+  value = rule.readClamp(value);
+  m_fields[id] = value;
+  return value;
 }
 
-std::uint32_t CPrgOptions::Write(const ValueRule& rule, std::uint32_t& field, std::uint32_t value,
-                                 bool checkCanWrite) {
-  if (checkCanWrite && !m_canWrite) return field;
+std::uint32_t CPrgOptions::Write(Value id, std::uint32_t argument) {
+  const ValueRule& rule = kRules[id];
+  RelaxedWord& field = m_fields[id];
+  // Without rights the field keeps what the store holds, as the last read left
+  // it: taking the argument would report a value that was never stored.
+  if (!rule.storedWithoutRights && !m_canWrite) {
+    field = rule.readClamp(field);
+    return field;
+  }
   CRegistry key(rule.hive, AccessFor(rule));
   key.Open(rule.hive, kSettingsKeyPath);
-  field = rule.storeRule(value);
-  key.WriteDword(rule.name, field);
+  const std::uint32_t stored = rule.storeRule(argument, m_physicalBytes);
+  key.WriteDword(rule.name, stored);
   key.Close();
-  return field;
+  const std::uint32_t held = rule.heldToReadClamp ? rule.readClamp(stored) : stored;
+  field = held;
+  return held;
 }
 
-std::uint32_t CPrgOptions::GetSettings() { return Read(kSettingsRule, m_Settings); }
-std::uint32_t CPrgOptions::GetMemoryFurlexPlus() {
-  m_MemoryFurlexPlus = m_flavour == Flavour::Service ? 0 : 1;
-  return Read(kMemoryFurlexPlusRule, m_MemoryFurlexPlus);
-}
-std::uint32_t CPrgOptions::GetRamAvailable() { return Read(kRamAvailableRule, m_RamAvailable); }
-std::uint32_t CPrgOptions::GetAutoOptHour() {
-  m_AutoOptHour = 2;
-  return Read(kAutoOptHourRule, m_AutoOptHour);
-}
-std::uint32_t CPrgOptions::GetIsAutoOptHour() {
-  m_IsAutoOptHour = 1;
-  return Read(kIsAutoOptHourRule, m_IsAutoOptHour);
-}
-std::uint32_t CPrgOptions::GetDataSafe() { return Read(kDataSafeRule, m_DataSafe); }
-std::uint32_t CPrgOptions::GetCacheUsage() { return Read(kCacheUsageRule, m_CacheUsage); }
-std::uint32_t CPrgOptions::GetMaxCacheSize() { return Read(kMaxCacheSizeRule, m_MaxCacheSize); }
-std::uint32_t CPrgOptions::GetBasedOnRam() { return Read(kBasedOnRamRule, m_BasedOnRam); }
-std::uint32_t CPrgOptions::GetCacheCheck() { return Read(kCacheCheckRule, m_CacheCheck); }
-std::uint32_t CPrgOptions::GetVistaCheckMsgBox() {
-  m_VistaCheckMsgBox = 1;
-  return Read(kVistaCheckMsgBoxRule, m_VistaCheckMsgBox);
-}
+std::uint32_t CPrgOptions::GetSettings() { return Read(kSettingsValue); }
+std::uint32_t CPrgOptions::GetMemoryFurlexPlus() { return Read(kMemoryFurlexPlusValue); }
+std::uint32_t CPrgOptions::GetRamAvailable() { return Read(kRamAvailableValue); }
+std::uint32_t CPrgOptions::GetAutoOptHour() { return Read(kAutoOptHourValue); }
+std::uint32_t CPrgOptions::GetIsAutoOptHour() { return Read(kIsAutoOptHourValue); }
+std::uint32_t CPrgOptions::GetDataSafe() { return Read(kDataSafeValue); }
+std::uint32_t CPrgOptions::GetCacheUsage() { return Read(kCacheUsageValue); }
+std::uint32_t CPrgOptions::GetMaxCacheSize() { return Read(kMaxCacheSizeValue); }
+std::uint32_t CPrgOptions::GetBasedOnRam() { return Read(kBasedOnRamValue); }
+std::uint32_t CPrgOptions::GetCacheCheck() { return Read(kCacheCheckValue); }
+std::uint32_t CPrgOptions::GetVistaCheckMsgBox() { return Read(kVistaCheckMsgBoxValue); }
 
-std::uint32_t CPrgOptions::SetSettings(std::uint32_t value) { return Write(kSettingsRule, m_Settings, value); }
-std::uint32_t CPrgOptions::SetMemoryFurlexPlus(std::uint32_t value) {
-  return Write(kMemoryFurlexPlusRule, m_MemoryFurlexPlus, value);
-}
-std::uint32_t CPrgOptions::SetRamAvailable(std::uint32_t mb) {
-  m_RamAvailable = ClampRamAvailable(m_RamAvailable);
-  if (!m_canWrite) return m_RamAvailable;
-  // The stored value is capped for this machine; the field also takes the read
-  // ceiling, so that what comes back is what a later getter reads.
-  Write(kRamAvailableRule, m_RamAvailable, std::min(mb, RamAvailableCap(m_physicalBytes)));
-  m_RamAvailable = ClampRamAvailable(m_RamAvailable);
-  return m_RamAvailable;
-}
-std::uint32_t CPrgOptions::SetAutoOptHour(std::uint32_t hours) {
-  return Write(kAutoOptHourRule, m_AutoOptHour, hours);
-}
-std::uint32_t CPrgOptions::SetIsAutoOptHour(std::uint32_t value) {
-  return Write(kIsAutoOptHourRule, m_IsAutoOptHour, value);
-}
-std::uint32_t CPrgOptions::SetDataSafe(std::uint32_t value) { return Write(kDataSafeRule, m_DataSafe, value); }
-std::uint32_t CPrgOptions::SetCacheUsage(std::uint32_t value) {
-  return Write(kCacheUsageRule, m_CacheUsage, value);
-}
-std::uint32_t CPrgOptions::SetMaxCacheSize(std::uint32_t kb) {
-  // Without rights the field keeps what the store holds: taking the argument here
-  // would report a ceiling that was never stored.
-  m_MaxCacheSize = ClampMaxCacheSize(m_MaxCacheSize);
-  return Write(kMaxCacheSizeRule, m_MaxCacheSize, ClampMaxCacheSize(kb));
-}
-std::uint32_t CPrgOptions::SetBasedOnRam(std::uint32_t percent) {
-  return Write(kBasedOnRamRule, m_BasedOnRam, percent);
-}
-std::uint32_t CPrgOptions::SetCacheCheck(std::uint32_t seconds) {
-  return Write(kCacheCheckRule, m_CacheCheck, seconds);
-}
-std::uint32_t CPrgOptions::SetVistaCheckMsgBox(std::uint32_t value) {
-  return Write(kVistaCheckMsgBoxRule, m_VistaCheckMsgBox, value, false);
-}
+std::uint32_t CPrgOptions::SetSettings(std::uint32_t value) { return Write(kSettingsValue, value); }
+std::uint32_t CPrgOptions::SetMemoryFurlexPlus(std::uint32_t value) { return Write(kMemoryFurlexPlusValue, value); }
+std::uint32_t CPrgOptions::SetRamAvailable(std::uint32_t mb) { return Write(kRamAvailableValue, mb); }
+std::uint32_t CPrgOptions::SetAutoOptHour(std::uint32_t hours) { return Write(kAutoOptHourValue, hours); }
+std::uint32_t CPrgOptions::SetIsAutoOptHour(std::uint32_t value) { return Write(kIsAutoOptHourValue, value); }
+std::uint32_t CPrgOptions::SetDataSafe(std::uint32_t value) { return Write(kDataSafeValue, value); }
+std::uint32_t CPrgOptions::SetCacheUsage(std::uint32_t value) { return Write(kCacheUsageValue, value); }
+std::uint32_t CPrgOptions::SetMaxCacheSize(std::uint32_t kb) { return Write(kMaxCacheSizeValue, kb); }
+std::uint32_t CPrgOptions::SetBasedOnRam(std::uint32_t percent) { return Write(kBasedOnRamValue, percent); }
+std::uint32_t CPrgOptions::SetCacheCheck(std::uint32_t seconds) { return Write(kCacheCheckValue, seconds); }
+std::uint32_t CPrgOptions::SetVistaCheckMsgBox(std::uint32_t value) { return Write(kVistaCheckMsgBoxValue, value); }
 
 void CPrgOptions::FillProfile(ProfileRecord& record) {
   record.Set(ProfileRecord::kBasedOnRam, GetBasedOnRam());

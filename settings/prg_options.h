@@ -4,10 +4,13 @@
 // Every getter opens the key, reads the value (creating it with its default when
 // it is missing), closes the key, applies the read clamp and returns the value.
 // Nothing is cached between processes: the key is the only shared state.
+// Each value's name, key, access, default and clamps are one row of the table
+// in prg_options.cpp; the operating modes are named in settings/operating_mode.h.
 #pragma once
 #include <cstdint>
 
 #include "settings/profile_record.h"
+#include "settings/relaxed_word.h"
 
 extern const wchar_t kSettingsKeyPath[];  // L"SOFTWARE\\Quenvolt\\Tidewarden"
 
@@ -65,29 +68,46 @@ class CPrgOptions {
 
   static constexpr std::uint32_t kMaxCacheSizeCeiling = 2095083;  // KB
   static constexpr std::uint32_t kRamAvailableCeiling = 2060;     // MB
+  static constexpr std::uint64_t kBytesPerRamAvailableCapMB = 1575936;
   static constexpr std::uint32_t kCacheUsageCeiling = 25;
   static constexpr std::uint32_t kBasedOnRamLimit = 500;
   static constexpr std::uint32_t kBasedOnRamDefault = 72;
+  // The auto-optimise interval (hours) a setter stores; anything else stores the default.
+  static constexpr std::uint32_t kAutoOptHourMin = 1;
+  static constexpr std::uint32_t kAutoOptHourMax = 27;
+  static constexpr std::uint32_t kAutoOptHourDefault = 2;
 
   struct ValueRule;
 
  private:
-  std::uint32_t Read(const ValueRule& rule, std::uint32_t& field);
-  std::uint32_t Write(const ValueRule& rule, std::uint32_t& field, std::uint32_t value, bool checkCanWrite = true);
-  std::uint32_t AccessFor(const ValueRule& rule) const;
+  // The stored values, in the store's order. The table in prg_options.cpp gives
+  // each its name, key, access, default and clamps; every getter and setter
+  // goes through Read and Write with its row.
+  enum Value : unsigned {
+    kSettingsValue,
+    kMemoryFurlexPlusValue,
+    kRamAvailableValue,
+    kAutoOptHourValue,
+    kIsAutoOptHourValue,
+    kDataSafeValue,
+    kCacheUsageValue,
+    kMaxCacheSizeValue,
+    kBasedOnRamValue,
+    kCacheCheckValue,
+    kVistaCheckMsgBoxValue,
+    kValueCount
+  };
+  static const ValueRule kRules[kValueCount];
 
-  // One field per stored value, in the store's order.
-  std::uint32_t m_Settings = 0;
-  std::uint32_t m_MemoryFurlexPlus = 0;
-  std::uint32_t m_RamAvailable = 0;
-  std::uint32_t m_AutoOptHour = 0;
-  std::uint32_t m_IsAutoOptHour = 0;
-  std::uint32_t m_DataSafe = 0;
-  std::uint32_t m_CacheUsage = 0;
-  std::uint32_t m_MaxCacheSize = 0;
-  std::uint32_t m_BasedOnRam = 0;
-  std::uint32_t m_CacheCheck = 0;
-  std::uint32_t m_VistaCheckMsgBox = 0;
+  std::uint32_t DefaultOf(const ValueRule& rule) const;
+  std::uint32_t AccessFor(const ValueRule& rule) const;
+  std::uint32_t Read(Value value);
+  std::uint32_t Write(Value value, std::uint32_t argument);
+
+  // One field per stored value. The service's control handler reads the
+  // settings again (the reload control) while its tick thread reads and stores
+  // them too: each field is a word of its own, replaced whole.
+  RelaxedWord m_fields[kValueCount];
 
   Flavour m_flavour;
   bool m_canWrite = false;

@@ -1,5 +1,6 @@
 #include "tray/boost_plan.h"
 
+#include "memengine/squeeze_bands.h"
 #include "memengine/squeeze_ram.h"
 
 namespace {
@@ -20,15 +21,15 @@ BoostPlan PlanBoost(std::uint32_t loadPercent, std::uint32_t totalMB, std::uint3
   BoostPlan plan;
   // 64-bit so that the sum of two 32-bit amounts cannot wrap.
   const std::uint64_t room = static_cast<std::uint64_t>(availMB) + pageFileMB;
-  if (loadPercent <= 26) {
+  if (loadPercent <= squeeze_bands::kLightLoadTop) {
     Request(plan, totalMB / 9 * 7);
-  } else if (loadPercent <= 53) {
+  } else if (loadPercent <= squeeze_bands::kModerateLoadTop) {
     Request(plan, CappedByRoom(totalMB / 3 * 2, room));
-  } else if (loadPercent <= 80) {
+  } else if (loadPercent <= squeeze_bands::kBusyLoadTop) {
     plan.emptyCacheFirst = true;
     Request(plan, CappedByRoom(totalMB / 2, room));
   } else {
-    // 81 % belongs here: the heaviest band starts right after the one before.
+    // Every load above the busy band belongs here: the heaviest band starts right after it.
     plan.emptyCacheFirst = true;
     Request(plan, CappedByRoom(totalMB / 3, room));
     Request(plan, CappedByRoom(totalMB / 2, room));

@@ -4,16 +4,13 @@
 #include <cwchar>
 
 #include "panel/size_text.h"
+#include "settings/prg_options.h"
 
 namespace {
 
-constexpr std::uint32_t kCeilingLimitMax = 2095083;  // KB; not 2 GB exactly
-constexpr std::uint64_t kCeilingDivisor = 102400;
-constexpr std::uint64_t kCeilingFactor = 78;
 constexpr std::uint32_t kCeilingLoweredBy = 64;      // KB below the limit
 
 constexpr std::uint32_t kFloorLimitMax = 2045;       // MB
-constexpr std::uint64_t kFloorDivisor = 1575936;     // bytes per MB of floor
 
 std::wstring Format(const wchar_t* format, std::uint32_t value) {
   wchar_t text[96];
@@ -26,11 +23,8 @@ std::wstring KilobyteSize(std::uint64_t kb) { return SizeText(true, kb * 1024); 
 
 }  // namespace
 
-std::uint32_t CacheCeilingLimit(std::uint64_t physicalBytes) {
-  std::uint64_t kb = physicalBytes / kCeilingDivisor * kCeilingFactor;
-  kb &= ~std::uint64_t{511};
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(kb, kCeilingLimitMax));
-}
+// The same rule as the stored ceiling's default.
+std::uint32_t CacheCeilingLimit(std::uint64_t physicalBytes) { return CPrgOptions::DefaultMaxCacheSize(physicalBytes); }
 
 std::uint32_t CeilingFromPosition(std::uint32_t position, std::uint32_t limit) {
   return static_cast<std::uint32_t>(std::uint64_t{position} * limit / kCeilingSliderMax);
@@ -72,7 +66,8 @@ std::wstring IntervalLabel(std::uint32_t cacheCheck) {
 }
 
 std::uint32_t FloorLimit(std::uint64_t physicalBytes) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(physicalBytes / kFloorDivisor, kFloorLimitMax));
+  // The setter's own cap, held lower.
+  return std::min(CPrgOptions::RamAvailableCap(physicalBytes), kFloorLimitMax);
 }
 
 std::uint32_t FloorFromPosition(std::uint32_t position, std::uint32_t limit) {

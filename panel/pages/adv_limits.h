@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/prg_options.h"
+
 // Cache ceiling limit L (KB): about 78 % of the physical memory, a multiple of
 // 512, at most 2,095,083.
 std::uint32_t CacheCeilingLimit(std::uint64_t physicalBytes);
@@ -43,8 +45,8 @@ std::uint32_t FloorLimit(std::uint64_t physicalBytes);
 // The floor slider runs from 11 to 54 fifty-fourths of F; the hours slider from 1 to 27.
 constexpr int kFloorSliderMin = 11;
 constexpr int kFloorSliderMax = 54;
-constexpr int kHoursSliderMin = 1;
-constexpr int kHoursSliderMax = 27;
+constexpr int kHoursSliderMin = CPrgOptions::kAutoOptHourMin;
+constexpr int kHoursSliderMax = CPrgOptions::kAutoOptHourMax;
 // The floor (MB) that a slider position stores: position x F / 54.
 std::uint32_t FloorFromPosition(std::uint32_t position, std::uint32_t limit);
 // The position that shows a stored floor: floor x 54 / F (0 when F is 0).

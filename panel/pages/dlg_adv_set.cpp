@@ -11,6 +11,7 @@
 #include "panel/skin.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
+#include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
 namespace {
@@ -28,7 +29,7 @@ const wchar_t kDefaultIntervalTip[] = L"Set's default time interval";
 const wchar_t kRightsNotice[] = L"Tidewarden requires Administrative Rights to function properly.\r\n";
 
 constexpr int kShareSliderMin = 5;
-constexpr int kShareSliderMax = 500;
+constexpr int kShareSliderMax = CPrgOptions::kBasedOnRamLimit;
 constexpr int kShareTickFrequency = 14;
 constexpr int kCeilingTickFrequency = 3;
 constexpr int kIntervalSliderMin = 1;
@@ -150,7 +151,7 @@ void CDlgAdvSet::RefreshFromSettings() {
 }
 
 void CDlgAdvSet::EnableByMode() {
-  const BOOL custom = g_options.GetSettings() == 1 ? TRUE : FALSE;
+  const BOOL custom = g_options.GetSettings() == kModeCustom ? TRUE : FALSE;
   for (int id : {IDC_ADV_CEILING_RIGHT, IDC_ADV_SHARE_SLIDER, IDC_ADV_CEILING_SLIDER, IDC_ADV_INTERVAL_SLIDER,
                  IDC_ADV_INTERVAL_LABEL, IDC_ADV_SHARE_LABEL, IDC_ADV_CEILING_LABEL, IDC_ADV_DEFAULT_INTERVAL})
     EnableWindow(GetDlgItem(m_hwnd, id), custom);

@@ -13,15 +13,15 @@
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
 #include "service/service_host.h"
+#include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
 namespace {
 
-// The radio button of each mode, 0..3.
-constexpr int kModeButtons[] = {IDC_MODE_AUTOMATIC, IDC_MODE_CUSTOM, IDC_MODE_WORKSTATION, IDC_MODE_SERVER};
-constexpr std::uint32_t kCustomMode = 1;
+// The radio button of each mode, in the order of the modes' values.
+constexpr int kModeButtons[kModeCount] = {IDC_MODE_AUTOMATIC, IDC_MODE_CUSTOM, IDC_MODE_WORKSTATION, IDC_MODE_SERVER};
 
-const wchar_t* const kDescriptions[] = {
+const wchar_t* const kDescriptions[kModeCount] = {
     L"Tidewarden runs in automatic mode. It adapts itself to factors such as Memory load, No. of applications and "
     L"prevents data loss by regular update of cache. It intelligently works behind the scenes to boost system "
     L"performance. (Highly recommended)",
@@ -137,15 +137,15 @@ void CDlgSetings::AddTips() {
 }
 
 void CDlgSetings::ShowDescription(std::uint32_t mode) {
-  if (mode < 4) SetWindowTextW(m_description.Handle(), kDescriptions[mode]);
+  if (mode < kModeCount) SetWindowTextW(m_description.Handle(), kDescriptions[mode]);
 }
 
 void CDlgSetings::RefreshMode() {
   const std::uint32_t mode = g_options.GetSettings();
   g_autoCloseCounter = 0;
-  if (mode < 4) {
+  if (mode < kModeCount) {
     ShowDescription(mode);
-    for (std::uint32_t m = 0; m < 4; ++m)
+    for (std::uint32_t m = 0; m < kModeCount; ++m)
       CheckDlgButton(m_hwnd, kModeButtons[m], m == mode ? BST_CHECKED : BST_UNCHECKED);
   }
   // The two pages that show settings a profile or a mode change touches; they
@@ -169,7 +169,7 @@ void CDlgSetings::OnModeChosen(std::uint32_t mode) {
   ShowDescription(mode);
   // A stopped or missing service simply does not hear it; nothing is shown.
   NotifyService(kControlReload);
-  if (mode == kCustomMode && m_mainWindowHandle)
+  if (mode == kModeCustom && m_mainWindowHandle)
     PostMessageW(m_mainWindowHandle, WM_COMMAND, MAKEWPARAM(ID_PAGE_ADVANCED, BN_CLICKED), 0);
 }
 
@@ -191,7 +191,7 @@ void CDlgSetings::OnLoadProfile() {
 
 bool CDlgSetings::OnCommand(WORD id, WORD code, HWND) {
   if (code != BN_CLICKED) return false;
-  for (std::uint32_t mode = 0; mode < 4; ++mode) {
+  for (std::uint32_t mode = 0; mode < kModeCount; ++mode) {
     if (id == kModeButtons[mode]) {
       OnModeChosen(mode);
       return true;

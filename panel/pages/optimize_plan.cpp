@@ -1,5 +1,6 @@
 #include "panel/pages/optimize_plan.h"
 
+#include "memengine/squeeze_bands.h"
 #include "memengine/squeeze_ram.h"
 
 namespace {
@@ -19,15 +20,15 @@ OptimizePlan PlanOptimize(std::uint32_t loadPercent, std::uint64_t totalBytes, s
   const std::uint64_t totalMB = totalBytes >> 20;
   const std::uint64_t roomMB = (availBytes >> 20) + (availPageFileKB >> 10);
   OptimizePlan plan;
-  if (loadPercent <= 26) {
+  if (loadPercent <= squeeze_bands::kLightLoadTop) {
     Request(plan, totalMB / 9 * 7);
-  } else if (loadPercent <= 53) {
+  } else if (loadPercent <= squeeze_bands::kModerateLoadTop) {
     Request(plan, CutToRoom(totalMB / 3 * 2, roomMB));
-  } else if (loadPercent <= 80) {
+  } else if (loadPercent <= squeeze_bands::kBusyLoadTop) {
     Request(plan, CutToRoom(totalMB / 2, roomMB));
   } else {
-    // 81 % belongs here: the heaviest band starts right after the one before,
-    // so that no load is left without a request.
+    // Every load above the busy band belongs here: the heaviest band starts
+    // right after the one before, so that no load is left without a request.
     Request(plan, CutToRoom(totalMB / 3, roomMB));
     Request(plan, CutToRoom(totalMB / 2, roomMB));
   }

@@ -43,6 +43,17 @@ struct Files {
 
   void Put(const std::wstring& path, platform::FileSecurity security);
   void Unreadable(const std::wstring& path);
+
+  // Files the programs wrote, by path as given: their bytes so far. A path
+  // listed here already exists.
+  std::map<std::wstring, std::string> contents;
+  std::set<std::wstring> uncreatable;  // paths whose creation is refused (access denied)
+  std::size_t roomLeft = static_cast<std::size_t>(-1);  // bytes the disk still takes
+  std::map<platform::Handle, std::wstring> open;       // open output files
+  platform::Handle nextHandle = 0x6000;
 };
+
+// Closes an output file's handle; false when it is not one.
+bool CloseOutputFile(platform::Handle handle);
 
 }  // namespace sim

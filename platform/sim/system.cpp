@@ -259,6 +259,7 @@ void CloseHandle(Handle handle) {
     --M().privileges.tokensOpen;
     return;
   }
+  if (sim::CloseOutputFile(handle)) return;
   auto it = M().mutexHandles.find(handle);
   if (it == M().mutexHandles.end()) return;
   --M().mutexes[it->second];

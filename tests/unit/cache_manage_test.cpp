@@ -648,7 +648,7 @@ TEST_F(CacheManageTest, CustomCeilingAboveTheRamIsCorrectedForTheProcess) {
 TEST_F(CacheManageTest, ReloadsTakeEverySettingsCopyAgain) {
   struct Copy {
     const wchar_t* name;
-    std::uint32_t CacheManage::*field;
+    RelaxedWord CacheManage::*field;  // the copies the reload control replaces
     std::uint32_t stored;  // differs from what the service started with
   };
   const Copy copies[] = {

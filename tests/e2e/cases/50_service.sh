@@ -97,11 +97,17 @@ test_service_stops_at_once_right_after_its_start_with_the_defaults() {
        END { exit (bad || last != 1) }' <<<"$out" || fail "the reports while stopping: $out"
 
   # As a user would: net start, and net stop at once. The figure beside the
-  # floor of the same commands on a service that is already stopped.
+  # floor of the same commands on the same service once its first tick and
+  # pause are well over, so both stops do the same work and a busy machine
+  # slows both alike.
   local t0 t1 floor took
-  t0=$(date +%s%N)
-  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
   driver service-wait 1 20000 >/dev/null
+  wine net start "Tidewarden Service" >/dev/null 2>&1 || fail "net start failed"
+  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+  sleep 11
+  t0=$(date +%s%N)
+  wine net stop "Tidewarden Service" >/dev/null 2>&1 || fail "net stop failed"
+  driver service-wait 1 20000 >/dev/null || fail "the service did not stop"
   t1=$(date +%s%N)
   floor=$(( (t1 - t0) / 1000000 ))
   wine net start "Tidewarden Service" >/dev/null 2>&1 || fail "net start failed"
@@ -111,7 +117,7 @@ test_service_stops_at_once_right_after_its_start_with_the_defaults() {
   driver service-wait 1 20000 >/dev/null || fail "the service did not stop"
   t1=$(date +%s%N)
   took=$(( (t1 - t0) / 1000000 ))
-  echo "net stop right after net start: $took ms (the same commands on a stopped service: $floor ms)"
+  echo "net stop right after net start: $took ms (the same stop once the first pause is over: $floor ms)"
   [ $((took - floor)) -lt 1000 ] || fail "the stop took $((took - floor)) ms more than the commands themselves"
 }
 

@@ -79,3 +79,40 @@ test_replay_is_a_standalone_console_program() {
   done
   expect_eq "$(driver version "$(winepath -w "$(tw_exe twreplay)")" | field FileVersion)" "1, 0, 0, 1" "FileVersion"
 }
+
+# twsrv -record on the real (Wine) machine: one row per tick of the service,
+# a trace twreplay.exe takes as it is, and the machine left as it was: no
+# setting written, no cache limit but the start-up's and its change back.
+test_replay_of_a_trace_the_service_recorded() {
+  local dir out win before after trace rc
+  dir=$(mktemp -d "$WINEPREFIX/drive_c/tw-record.XXXXXX")
+  trap "rm -rf '$dir'; wine reg delete 'HKCU\\Software\\Wine\\Debug' /v RelayInclude /f >/dev/null 2>&1 || true" EXIT
+  win=$(winepath -w "$dir/trace.csv")
+  tw_wine twsrv -info >/dev/null  # the settings exist before the snapshot
+  before=$(wine reg query "$TW_SETTINGS_KEY" /s 2>/dev/null | tr -d '\r')
+  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'NtSetSystemInformation' /f >/dev/null
+  out=$(WINEDEBUG=+relay wine "$(tw_exe twsrv)" -record "$win" 3 2>"$TW_ARTIFACTS/twsrv-record-relay.txt" | tr -d '\r')
+  wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true
+  echo "$out"
+  [[ "$out" == *"Recorded 4 rows into \"$win\"."* ]] || fail "twsrv -record 3 s: $out"
+  expect_eq "$(head -n 1 "$dir/trace.csv")" "ms,total_kb,avail_kb,pagefile_total_kb,pagefile_avail_kb,cache_kb" "header"
+  # Ticks due at 0, 804, 1608 and 2412 ms; a row is never taken early.
+  awk -F, 'NR > 1 { due = (NR - 2) * 804; if (NF != 6 || $1 < due || $1 > due + 800 || $2 < 4096 || $3 > $2) bad = 1; rows++ }
+           END { exit bad || rows != 4 }' "$dir/trace.csv" || fail "rows: $(cat "$dir/trace.csv")"
+  trace=$(tr -d '\r' <"$TW_ARTIFACTS/twsrv-record-relay.txt" | grep -a -c 'Call ntdll.NtSetSystemInformation(00000015,' || true)
+  expect_eq "$trace" 2 "cache limit changes of twsrv -record: the start-up's first limits and the change back"
+  after=$(wine reg query "$TW_SETTINGS_KEY" /s 2>/dev/null | tr -d '\r')
+  expect_eq "$after" "$before" "the settings after twsrv -record"
+
+  wine "$(tw_exe twreplay)" "$win" "$(winepath -w "$dir/out")" >"$dir/stdout" 2>"$dir/stderr" && rc=0 || rc=$?
+  tr -d '\r' <"$dir/stdout"
+  cat "$dir/stderr"
+  expect_eq "$rc" 0 "twreplay on the recorded trace"
+  expect_eq "$(($(wc -l <"$dir/out/automatic.csv") - 1))" 4 "automatic.csv rows"
+
+  # The same name again: refused, the trace kept.
+  cp "$dir/trace.csv" "$dir/first.csv"
+  out=$(tw_wine twsrv -record "$win" 2 | tr -d '\r')
+  [[ "$out" == *"\"$win\" already exists: nothing was recorded. Name a new file."* ]] || fail "second recording: $out"
+  cmp -s "$dir/trace.csv" "$dir/first.csv" || fail "the existing trace was changed"
+}
