@@ -10,6 +10,7 @@
 #include <cwchar>
 
 #include "link/names.h"
+#include "panel/skin_bitmap.h"
 #include "resources/resource_tw.h"
 #include "tests/e2e/driver.h"
 
@@ -518,8 +519,8 @@ int ShowsCommand(const Args& args) {
   if (!control) return 1;
   HMODULE module = LoadLibraryExW(args.Text(2), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return 1;
-  HBITMAP strip = static_cast<HBITMAP>(
-      LoadImageW(module, MAKEINTRESOURCEW(static_cast<int>(args.Number(3))), IMAGE_BITMAP, 0, 0, 0));
+  // Decoded as tw decodes its skin pictures.
+  HBITMAP strip = skin::DecodePicture(module, static_cast<int>(args.Number(3)));
   FreeLibrary(module);
   if (!strip) return 1;
   BITMAP info{};
