@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "panel/panel_globals.h"
