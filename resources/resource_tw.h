@@ -51,6 +51,9 @@
 #define IDC_OPTIMIZE_TEXT 1150
 #define IDC_OPTIMIZE_MANUAL_TEXT 1151
 #define IDC_OPTIMIZE_CACHE_TEXT 1154
+/* What the last Optimize Now and Empty System Cache did, under each button */
+#define IDC_OPTIMIZE_REPORT 1155
+#define IDC_EMPTY_CACHE_REPORT 1156
 
 /* Mode page (template 130); the two profile buttons are created at run time */
 #define IDC_MODE_AUTOMATIC 1029

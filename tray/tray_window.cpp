@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "link/mutex_probe.h"
 #include "link/names.h"
 #include "link/service_manager.h"
 #include "platform/win32/native_handles.h"
@@ -107,6 +108,7 @@ bool CTrayWindow::OnCommand(WORD id, WORD, HWND) {
       BoostMemory();
       break;
     case ID_TRAY_EMPTY_CACHE:
+      BeginReport(UserAction::EmptyCache);
       m_cache.EmptySystemCache();
       break;
     case ID_TRAY_TASK_MANAGER:
@@ -136,6 +138,7 @@ void CTrayWindow::OnTimer(UINT_PTR id) {
     m_ticks = 0;
     RefreshMenuState();
   }
+  ShowReportWhenDue();
 }
 
 void CTrayWindow::OnTrayNotify(LPARAM mouseMessage) {
@@ -233,7 +236,25 @@ void CTrayWindow::ToggleService() {
   StartSystemProgram(kNetProgram, arguments, CREATE_NO_WINDOW, SW_HIDE);
 }
 
+void CTrayWindow::BeginReport(UserAction action) {
+  m_reporter.Begin(action, MeasureMemory(m_boostStatus, m_cache), GetTickCount());
+}
+
+void CTrayWindow::ShowReportWhenDue() {
+  if (!m_reporter.Pending() || !m_reporter.Due(GetTickCount(), SqueezeRunning())) return;
+  const std::wstring line = m_reporter.Finish(MeasureMemory(m_boostStatus, m_cache));
+  if (!m_entryAdded) return;  // no entry to show a balloon from
+  NOTIFYICONDATAW balloon = m_notifyData;
+  balloon.uFlags = NIF_INFO;
+  wcsncpy(balloon.szInfo, line.c_str(), sizeof balloon.szInfo / sizeof(wchar_t) - 1);
+  balloon.szInfo[sizeof balloon.szInfo / sizeof(wchar_t) - 1] = 0;
+  wcsncpy(balloon.szInfoTitle, L"Tidewarden", sizeof balloon.szInfoTitle / sizeof(wchar_t) - 1);
+  balloon.dwInfoFlags = NIIF_INFO;
+  Shell_NotifyIconW(NIM_MODIFY, &balloon);
+}
+
 void CTrayWindow::BoostMemory() {
+  BeginReport(UserAction::Squeeze);
   m_boostStatus.Refresh();
   const BoostPlan plan =
       PlanBoost(m_boostStatus.MemoryLoad, static_cast<std::uint32_t>(m_boostStatus.TotalBytes >> 20),

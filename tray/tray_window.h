@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "memengine/action_report.h"
 #include "memengine/mem_status.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
@@ -61,6 +62,10 @@ class CTrayWindow : public ui::Dialog {
   void ShowMenu();
   void ToggleService();
   void BoostMemory();
+  // Measures the memory before a squeeze or an emptying the user asked for;
+  // the timer shows the balloon once it has ended.
+  void BeginReport(UserAction action);
+  void ShowReportWhenDue();
   // tw.exe or the help file beside this program, handed to the shell.
   void OpenBesideModule(const wchar_t* file, const wchar_t* arguments, int show);
   // A program of the system directory, started by its full path.
@@ -86,4 +91,5 @@ class CTrayWindow : public ui::Dialog {
   // then; the shell is told again only when either changed.
   std::uint32_t m_shownRedraws = 0;
   CMemStatus m_boostStatus;
+  ActionReporter m_reporter;
 };

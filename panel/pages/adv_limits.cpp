@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 #include "settings/prg_options.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "memengine/mem_status.h"
+#include "link/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "panel/panel_globals.h"
@@ -19,6 +20,10 @@ CSqueezeRam& PanelSqueeze() {
   static CSqueezeRam squeeze(CSqueezeRam::kDesktopStride);
   return squeeze;
 }
+
+// How often a pending report looks for the end of its action.
+constexpr UINT_PTR kReportTimer = 1;
+constexpr UINT kReportPollMs = 250;
 
 // Registered once, when the control panel starts, and fixed from then on.
 const UINT g_optimizeCommand = RegisterWindowMessageW(L"MSG_OPTIMIZE_SYS_MEM");
@@ -66,15 +71,38 @@ bool CDlgOptimize::OnCommand(WORD id, WORD code, HWND) {
   return id == IDC_OPTIMIZE_TEXT;
 }
 
-void CDlgOptimize::EmptySystemCache() { g_systemCache.EmptySystemCache(); }
+void CDlgOptimize::BeginReport(UserAction action) {
+  // A report already pending takes this press in: one line per action.
+  if (m_reporter.Begin(action, MeasureMemory(g_memStatus, g_systemCache), GetTickCount())) {
+    SetDlgItemTextW(m_hwnd, IDC_OPTIMIZE_REPORT, L"");
+    SetDlgItemTextW(m_hwnd, IDC_EMPTY_CACHE_REPORT, L"");
+  }
+  if (action == UserAction::Squeeze) m_reportAction = UserAction::Squeeze;
+  SetTimer(m_hwnd, kReportTimer, kReportPollMs, nullptr);
+}
+
+void CDlgOptimize::OnTimer(UINT_PTR id) {
+  if (id != kReportTimer || !m_reporter.Due(GetTickCount(), SqueezeRunning())) return;
+  KillTimer(m_hwnd, kReportTimer);
+  const std::wstring line = m_reporter.Finish(MeasureMemory(g_memStatus, g_systemCache));
+  SetDlgItemTextW(m_hwnd, m_reportAction == UserAction::Squeeze ? IDC_OPTIMIZE_REPORT : IDC_EMPTY_CACHE_REPORT,
+                  line.c_str());
+}
+
+void CDlgOptimize::EmptySystemCache() {
+  if (!m_reporter.Pending()) m_reportAction = UserAction::EmptyCache;
+  BeginReport(UserAction::EmptyCache);
+  g_systemCache.EmptySystemCache();
+}
 
 void CDlgOptimize::OptimizeNow() {
+  BeginReport(UserAction::Squeeze);
   g_memStatus.Refresh();
   const OptimizePlan plan =
       PlanOptimize(g_memStatus.MemoryLoad, g_memStatus.TotalBytes, g_memStatus.AvailBytes, g_memStatus.AvailPageFileKB);
   // Without administrator rights the system refuses new cache limits: the
   // squeezes are requested all the same.
-  if (platform::IsAdministrator()) EmptySystemCache();
+  if (platform::IsAdministrator()) g_systemCache.EmptySystemCache();
   // A request made while a squeeze runs is dropped, so the second request of the
   // top band normally finds the first still running.
   for (int i = 0; i < plan.squeezeCount; ++i) PanelSqueeze().Start(plan.squeezeMB[i]);

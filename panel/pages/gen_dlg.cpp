@@ -6,7 +6,7 @@
 #include "memengine/mem_status.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_app.h"
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 #include "panel/skin.h"
 #include "panel/pages/status_figures.h"
 #include "platform/rights.h"

@@ -24,6 +24,7 @@ int KeyCommand(const Args&);
 int SlideCommand(const Args&);
 int FocusCommand(const Args&);
 int TooltipCommand(const Args&);
+int BalloonCommand(const Args&);
 int FitsCommand(const Args&);
 int ShowsCommand(const Args&);
 int BoxCommand(const Args&);

@@ -180,6 +180,16 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+// Text for the cases' shell, which reads UTF-8 (the console's code page may
+// not hold what the programs write, such as "→").
+std::string Utf8(const std::wstring& text) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = L"";
   GetClassNameW(window, name, 64);
@@ -334,7 +344,7 @@ int TextsCommand(const Args& args) {
     if (HWND control = ControlOf(FindWindowOf(args.Text(0)), id)) {
       const std::wstring text = TextOf(control);
       if (!seen || text != last) {
-        std::printf("text %lu %ls\n", GetTickCount() - start, text.c_str());
+        std::printf("text %lu %s\n", GetTickCount() - start, Utf8(text).c_str());
         std::fflush(stdout);
         last = text;
         seen = true;
@@ -454,6 +464,28 @@ int TooltipCommand(const Args& args) {
     return 0;
   }
   std::printf("tip\n");
+  return 1;
+}
+
+// A notification balloon the shell shows (a visible balloon tooltip of any
+// process): waits up to MS for one whose text contains PART ("" any) and
+// prints "balloon TEXT" in UTF-8.
+int BalloonCommand(const Args& args) {
+  const std::wstring part = args.Count() > 1 ? args.Text(1) : L"";
+  const DWORD start = GetTickCount();
+  for (;;) {
+    for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+      if (!IsWindowVisible(tip) || !(GetWindowLongW(tip, GWL_STYLE) & TTS_BALLOON)) continue;
+      const std::wstring text = TextOf(tip);
+      if (text.empty() || text.find(part) == std::wstring::npos) continue;
+      std::printf("balloon %s\n", Utf8(text).c_str());
+      return 0;
+    }
+    if (GetTickCount() - start >= static_cast<DWORD>(args.Number(0))) break;
+    Sleep(50);
+  }
+  std::printf("balloon\n");
   return 1;
 }
 

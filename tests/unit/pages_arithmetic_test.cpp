@@ -8,7 +8,7 @@
 
 #include "panel/pages/optimize_plan.h"
 #include "panel/pages/status_figures.h"
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 
 namespace {
 

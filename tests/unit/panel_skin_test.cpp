@@ -12,7 +12,7 @@
 #include "panel/controls/strip_frame.h"
 #include "panel/dialog_template.h"
 #include "panel/layout.h"
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 
 namespace {
 

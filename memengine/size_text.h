@@ -1,4 +1,4 @@
-// Size text: a byte count as the control panel shows it ("512 MB", "1.50 MB").
+// Size text: a byte count as the programs show it ("512 MB", "1.50 MB").
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "panel/size_text.h"
+#include "memengine/size_text.h"
 
 #include <cwchar>
 
