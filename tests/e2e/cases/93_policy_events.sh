@@ -6,27 +6,21 @@
 
 POLICY_KEY='HKLM\Software\Policies\Quenvolt\Tidewarden'
 POLICY_EVENT_SOURCE_KEY='HKLM\System\CurrentControlSet\Services\EventLog\Application\Tidewarden'
-POLICY_PANEL='Quenvolt Tidewarden'
-POLICY_MODE_PAGE=130
-POLICY_PANEL_PID=''
+MODE_PAGE="page:$IDD_SETTINGS"
 
 policy_cleanup() {
-  if [ -n "$POLICY_PANEL_PID" ]; then
-    kill "$POLICY_PANEL_PID" 2>/dev/null || true
-    wait "$POLICY_PANEL_PID" 2>/dev/null || true
-  fi
   reg_delete_key "$POLICY_KEY"
   tw_wine twsrv -remove >/dev/null 2>&1 || true
 }
 
 policy_button_state() {  # id → "enabled checked"
   local out
-  out=$(driver ctl-state $POLICY_MODE_PAGE "$1")
+  out=$(driver state "$MODE_PAGE" "$1")
   echo "$(field enabled <<<"$out") $(field checked <<<"$out")"
 }
 
 test_policy_pins_the_mode_in_the_panel_and_the_service_registers_its_event_source() {
-  trap policy_cleanup EXIT
+  on_exit policy_cleanup
   tw_wine twsrv -remove >/dev/null 2>&1 || true
   reg_delete_key "$POLICY_KEY"
   # No auto-optimisation on the first tick: its 8 s pause would hold up the stop.
@@ -46,27 +40,23 @@ test_policy_pins_the_mode_in_the_panel_and_the_service_registers_its_event_sourc
 
   # The control panel shows the policy's mode, its buttons disabled.
   xdotool mousemove 1000 750
-  wine "$(tw_exe tw)" &
-  POLICY_PANEL_PID=$!
-  driver panel-open 20000 >/dev/null || fail "the main window did not open"
-  driver command "$POLICY_PANEL" 2103
-  expect_eq "$(driver panel-open 2000 | field page)" $POLICY_MODE_PAGE "page in front"
+  panel_open --as-is
+  panel_show "$ID_PAGE_SETTINGS" "$IDD_SETTINGS"
   local id
-  for id in 1029 1030 1036; do expect_eq "$(policy_button_state $id)" "0 0" "mode button $id"; done
-  expect_eq "$(policy_button_state 1037)" "0 1" "server tune button"
+  for id in "$IDC_MODE_AUTOMATIC" "$IDC_MODE_CUSTOM" "$IDC_MODE_WORKSTATION"; do
+    expect_eq "$(policy_button_state "$id")" "0 0" "mode button $id"
+  done
+  expect_eq "$(policy_button_state "$IDC_MODE_SERVER")" "0 1" "server tune button"
   tw_screenshot "$TW_ARTIFACTS/policy-mode-page.png"
   expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 2 "the stored mode, kept for when the policy goes"
 
   # Lifted again: the buttons come back.
-  kill "$POLICY_PANEL_PID" 2>/dev/null || true
-  wait "$POLICY_PANEL_PID" 2>/dev/null || true
-  driver wait-gone "$POLICY_PANEL" 5000 >/dev/null || true
+  panel_close
   reg_delete_key "$POLICY_KEY"
-  wine "$(tw_exe tw)" &
-  POLICY_PANEL_PID=$!
-  driver panel-open 20000 >/dev/null || fail "the main window did not open again"
-  driver command "$POLICY_PANEL" 2103
-  expect_eq "$(policy_button_state 1036)" "1 1" "workstation button without the policy"
+  panel_open --as-is
+  panel_show "$ID_PAGE_SETTINGS" "$IDD_SETTINGS"
+  expect_eq "$(policy_button_state "$IDC_MODE_WORKSTATION")" "1 1" "workstation button without the policy"
+  panel_close
 
   # The event source goes with the service.
   expect_eq "$(driver service-control 1 | field state)" 1 "stopped"
