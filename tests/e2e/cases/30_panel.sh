@@ -113,11 +113,9 @@ test_panel_main_window_opens_on_memory_status_page() {
   expect_eq "$(field notice <<<"$out")" 0 "service notice with the service registered"
 
   children=$(driver children "$PANEL")
-  # The seven pages, created in their order, all in the page area; one shown.
-  local page
-  for page in 129 220 130 132 133 131 134; do
-    grep -q "^child $page [01] #32770 166 102 582 420$" <<<"$children" || fail "page $page: $children"
-  done
+  # The status page shown in the page area, and no other page: a page is made
+  # when it is first shown, so the others need not exist yet.
+  grep -q "^child 129 1 #32770 166 102 582 420$" <<<"$children" || fail "status page: $children"
   expect_eq "$(grep -c '^child 1[23][0-9] 1 #32770\|^child 220 1 #32770' <<<"$children")" 1 "visible pages"
   # The buttons where the window puts them, sized to one frame of their strips.
   local row

@@ -258,7 +258,13 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
   for field in $MODE_PROFILE_FIELDS; do mode_set "${field%%:*}" 1; done
   mode_set Settings 0
   mode_open_panel relay
+  # The Memory Furlex page opened before the load (a page is made when first
+  # shown); the advanced page is first opened after it.
+  driver command "$PANEL" 2104
+  driver page-wait 132 5000 >/dev/null || fail "the Memory Furlex page did not come forward"
   expect_eq "$(driver ctl-state 132 1023 | field checked)" 1 "Furlex enabled before loading"
+  driver command "$PANEL" 2103
+  driver page-wait $MODE_PAGE 5000 >/dev/null || fail "the mode page did not come back"
   driver ctl-click $MODE_PAGE 1090
   out=$(driver file-dialog "Open" "$(winepath -w "$file")") || fail "no open dialog"
   expect_eq "$(field file_name <<<"$out")" "Tidewarden Profile" "initial file name"
@@ -270,7 +276,9 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
   expect_eq "$(mode_checked 1037)$(mode_checked 1029)" 10 "check marks after loading"
   expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "description after loading"
   expect_eq "$(driver ctl-state 132 1024 | field checked)" 1 "Furlex disabled after loading"
-  # ... and so does the advanced page (BasedOnRam 90, CacheCheck 5).
+  # ... and so does the advanced page, opened only now (BasedOnRam 90, CacheCheck 5).
+  driver command "$PANEL" 2106
+  driver page-wait 131 5000 >/dev/null || fail "the advanced page did not come forward"
   expect_eq "$(driver ctl-state 131 1058 | field text)" "[Based on Available Memory: 90%]" "advanced page's share label"
   expect_eq "$(driver ctl-state 131 1059 | field text)" "[Check for System cache every: 5 Second]" \
     "advanced page's interval label"
@@ -279,6 +287,8 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
 
   # A cancelled dialog loads nothing but shows the stored mode again.
   mode_set Settings 2
+  driver command "$PANEL" 2103
+  driver page-wait $MODE_PAGE 5000 >/dev/null || fail "the mode page did not come back"
   driver ctl-click $MODE_PAGE 1090
   driver file-dialog "Open" - >/dev/null || fail "no open dialog"
   for i in $(seq 1 30); do [ "$(mode_checked 1036)" = 1 ] && break; sleep 0.1; done
@@ -323,6 +333,7 @@ test_mode_page_without_rights_changes_nothing() {
 
   # Optimize Now without rights still squeezes (it only skips the cache emptying).
   driver command "$PANEL" 2110
+  driver page-wait 220 5000 >/dev/null || fail "the optimize page did not come forward"
   driver ctl-click 220 "$(driver registered-message MSG_OPTIMIZE_SYS_MEM | field id)"
   driver squeeze-wait 1 5000 >/dev/null || fail "Optimize Now without rights started no squeeze"
   driver close-window "$PANEL" >/dev/null || fail "tw did not close"
