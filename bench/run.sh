@@ -3,8 +3,9 @@
 # benchmark, figure, floor (measured in the same run) and their ratio.
 # Builds first when needed.
 #   bash bench/run.sh
-# TW_BENCH_SECONDS (60) sets the length of the two CPU benchmarks, TW_BENCH_RUNS
-# (9) the number of measured starts of tw and of its floor.
+# TW_BENCH_SECONDS (60) sets the length of one window of the two CPU benchmarks,
+# TW_BENCH_CPU_RUNS (5) their number of windows, TW_BENCH_RUNS (9) the number of
+# measured starts of tw and of its floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup
@@ -18,6 +19,8 @@ tw_wine_select
 programs="$BUILD_ROOT/$TW_WINE_ARCH"
 seconds="${TW_BENCH_SECONDS:-60}"
 runs="${TW_BENCH_RUNS:-9}"
+windows="${TW_BENCH_CPU_RUNS:-5}"
+. bench/cpu_ns.sh
 summary=$(mktemp)
 
 cleanup() {
@@ -38,6 +41,13 @@ row_from_line() {  # name unit line
   local figure floor r
   read -r figure floor r <<<"$(awk '{ print $(NF-2), $(NF-1), $NF }' <<<"$3")"
   row "$1" "$figure $2" "$floor $2" "$r"
+}
+
+# A CPU benchmark's summary line ("median floor ratio range floor-range", seconds).
+cpu_row() {  # name line
+  local figure floor r range floor_range
+  read -r figure floor r range floor_range <<<"$2"
+  row "$1, median [range] of $windows" "$figure s [$range]" "$floor s [$floor_range]" "$r"
 }
 
 echo "== service tick (host, simulated machine)"
@@ -61,9 +71,7 @@ echo "$squeeze"
 row_from_line "squeeze 256 MB, median" ms "$(tail -n 1 <<<"$squeeze")"
 
 echo
-echo "== twsrv CPU over $seconds s ($TW_WINE_ARCH Wine)"
-# CPU seconds (user + system) of the Linux process running a Windows program.
-cpu_of() { awk '{ printf "%.2f", ($14 + $15) / '"$(getconf CLK_TCK)"' }' "/proc/$1/stat"; }
+echo "== twsrv CPU, $windows windows of $seconds s ($TW_WINE_ARCH Wine)"
 # The process of a service of this build (Wine shows it by its Windows path).
 pid_of() { pgrep -f "^$(winepath -w "$programs/$1" | sed 's/[\\.]/\\&/g')" | head -n 1; }
 wine "$programs/twsrv.exe" -start | tr -d '\r' | tail -n 1
@@ -71,20 +79,14 @@ wine "$programs/twsrv.exe" -start | tr -d '\r' | tail -n 1
 # a busy machine): measure after it. The wait only opens the squeeze mutex.
 sleep 10
 wine "$programs/tests/e2e/twdriver.exe" squeeze-wait 0 180000 >/dev/null 2>&1 || true
-wine "$programs/bench/idle_loop.exe" $((seconds + 15)) &
+wine "$programs/bench/idle_loop.exe" $((windows * seconds + 15)) &
 floor_pid=$!
 sleep 5
 service_pid=$(pid_of twsrv.exe)
 [ -n "$service_pid" ] && [ -n "$floor_pid" ] || { echo "bench: the service or the idle loop is not running" >&2; exit 1; }
-service_start=$(cpu_of "$service_pid")
-floor_start=$(cpu_of "$floor_pid")
-sleep "$seconds"
-service_cpu=$(awk -v a="$(cpu_of "$service_pid")" -v b="$service_start" 'BEGIN { printf "%.2f", a - b }')
-floor_cpu=$(awk -v a="$(cpu_of "$floor_pid")" -v b="$floor_start" 'BEGIN { printf "%.2f", a - b }')
-printf '%-34s %10s %10s %8s\n' "benchmark" "cpu s" "floor s" "ratio"
-printf '%-34s %10.2f %10.2f %8s\n' "twsrv $seconds s vs 201 ms idle loop" "$service_cpu" "$floor_cpu" \
-  "$(ratio "$service_cpu" "$floor_cpu")"
-row "twsrv CPU over $seconds s" "$service_cpu s" "$floor_cpu s" "$(ratio "$service_cpu" "$floor_cpu")"
+service=$(cpu_windows "$windows" "$seconds" "$service_pid" "$floor_pid" "$(cpu_wineserver_pid)" | cpu_report twsrv idle_loop)
+echo "$service"
+cpu_row "twsrv CPU per $seconds s" "$(tail -n 1 <<<"$service")"
 wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
 wait "$floor_pid"
 
@@ -103,7 +105,7 @@ echo
 # The tray monitor runs on this run's display.
 tray=$(bash bench/tray_cpu.sh)
 echo "$tray"
-row_from_line "twtray CPU over $seconds s" s "$(tail -n 1 <<<"$tray")"
+cpu_row "twtray CPU per $seconds s" "$(tail -n 1 <<<"$tray")"
 
 echo
 echo "== executable sizes (32-bit programs; floor: the minimal dialog, same toolchain and flags)"
@@ -120,8 +122,13 @@ for program in twsrv twtray tw; do
     "$(ratio "$size" "$size_floor")"
   row "$program.exe size" "$size B" "$size_floor B" "$(ratio "$size" "$size_floor")"
 done
+# tw.exe must stay within 1 MiB in both builds: the 64-bit one too.
+size64=$(stat -c %s "$BUILD_ROOT/win64/tw.exe")
+size64_floor=$(stat -c %s "$BUILD_ROOT/win64/bench/min_dialog.exe")
+printf '%-12s %10d %10s %10d %8s\n' "tw.exe (64)" "$size64" "-" "$size64_floor" "$(ratio "$size64" "$size64_floor")"
+row "tw.exe size (64-bit)" "$size64 B" "$size64_floor B" "$(ratio "$size64" "$size64_floor")"
 
 echo
 echo "== summary (host g++ -O2 and $TW_WINE_ARCH Wine $(wine --version 2>/dev/null | sed 's/^wine-//'), $(nproc) cores)"
-awk -F'|' 'BEGIN { printf "%-42s %14s %14s %16s\n", "benchmark", "figure", "floor", "ratio" }
-  { printf "%-42s %14s %14s %16s\n", $1, $2, $3, $4 }' "$summary"
+awk -F'|' 'BEGIN { printf "%-46s %30s %30s %16s\n", "benchmark", "figure", "floor", "ratio" }
+  { printf "%-46s %30s %30s %16s\n", $1, $2, $3, $4 }' "$summary"

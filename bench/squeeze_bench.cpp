@@ -1,4 +1,4 @@
-// Squeeze throughput: a RAM squeeze of N MB (start to mutex gone) against its
+// Squeeze throughput: a RAM squeeze of N MB (start to its worker's end) against its
 // floor, a plain VirtualAlloc of the same size with one write per page and a
 // release, measured in the same run. Prints medians and the ratio.
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 #include "bench_clock.h"
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
 #include "memengine/squeeze_ram.h"
 
 namespace {
@@ -38,18 +38,26 @@ bool SqueezeMutexExists() {
   return true;
 }
 
-// Milliseconds from Start until the worker's mutex is gone; -1 when the worker
-// was not seen within a second.
+// Milliseconds from Start until the worker has ended; -1 when the worker was
+// not seen within a second. The worker holds the squeeze mutex until it closes
+// it and its thread ends; a handle of our own, opened once the mutex is there,
+// is signalled (abandoned) at that moment. Waiting on it costs the squeeze
+// nothing, where probing in a loop took a core of this machine's two and a
+// server call per probe from it.
 double SqueezeRun(CSqueezeRam& squeeze, std::uint32_t mb) {
   double start = NowMs();
   squeeze.Start(mb);
-  // The worker claims the mutex a moment after Start; then wait until it is gone.
-  while (!SqueezeMutexExists()) {
+  // The worker creates the mutex a moment after Start: until then, look for it.
+  HANDLE mutex = nullptr;
+  while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, kSqueezeMutexName))) {
     if (NowMs() - start > 1000) return -1;
     Sleep(0);
   }
-  while (SqueezeMutexExists()) Sleep(0);
-  return NowMs() - start;
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  const double end = NowMs();
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
+  CloseHandle(mutex);  // the last handle: the mutex is gone for the next run
+  return end - start;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/names.h"
 #include "platform/sim/machine.h"
 #include "service/console_commands.h"
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.serviceManager.checkPointGrows = knobs & 64;
     if (knobs & 128) {
       sim::SimService service;
-      service.name = L"Tidewarden Service";
+      service.name = kServiceName;
       service.binaryPath = L"\"C:\\elsewhere\\twsrv.exe\"";
       m.serviceManager.services[L"tidewarden service"] = service;
     }

@@ -17,6 +17,7 @@
 ;   TW_PROGRAMS32, TW_PROGRAMS64   the folders holding twsrv.exe, twtray.exe,
 ;                  tw.exe and update.dll of the 32-bit and of the 64-bit build
 ;   TW_HELP_FILE   tidewarden.chm (the same for both)
+;   TW_POLICY_DIR  the administrative templates (tidewarden.admx, en-US\tidewarden.adml)
 ;   TW_OUTFILE     the setup program to write
 ;
 ; Everything it runs or registers is named by its full path, quoted; nothing is
@@ -413,6 +414,10 @@ FunctionEnd
   StrCpy $R9 "${dir}\update.dll"
   Call ${un}DeleteWhenFree
   Delete "${dir}\tidewarden.chm"
+  Delete "${dir}\PolicyDefinitions\en-US\tidewarden.adml"
+  RMDir "${dir}\PolicyDefinitions\en-US"
+  Delete "${dir}\PolicyDefinitions\tidewarden.admx"
+  RMDir "${dir}\PolicyDefinitions"
 !macroend
 
 !macro PROGRAM_FILES dir
@@ -579,6 +584,13 @@ Section "Tidewarden"
     !insertmacro PROGRAM_FILES "${TW_PROGRAMS32}"
   ${EndIf}
   File "/oname=tidewarden.chm" "${TW_HELP_FILE}"
+  ; The administrative templates, for the administrator to copy into the
+  ; policy definitions folder of the domain or of this machine.
+  SetOutPath "$INSTDIR\PolicyDefinitions"
+  File "/oname=tidewarden.admx" "${TW_POLICY_DIR}/tidewarden.admx"
+  SetOutPath "$INSTDIR\PolicyDefinitions\en-US"
+  File "/oname=tidewarden.adml" "${TW_POLICY_DIR}/en-US/tidewarden.adml"
+  SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PUBLISHER} ${PRODUCT}"

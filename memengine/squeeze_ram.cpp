@@ -1,15 +1,13 @@
 #include "memengine/squeeze_ram.h"
 
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
+#include "link/names.h"
 #include "platform/guard.h"
 #include "platform/memory.h"
 #include "platform/sync.h"
 
 void CSqueezeRam::Start(std::uint32_t amountMB) {
-  std::uint32_t error = 0;
-  platform::Handle probe = platform::CreateNamedMutex(kSqueezeMutexName, true, &error);
-  platform::CloseHandle(probe);
-  if (error != 0) return;
+  if (MutexExists(kSqueezeMutexName)) return;
   m_amount = amountMB;
   platform::StartThread(&CSqueezeRam::Worker, this);
 }
@@ -29,11 +27,8 @@ std::uint32_t CSqueezeRam::TouchBlock(std::uint8_t* block, std::uint32_t size, s
 void CSqueezeRam::Worker(void* self) {
   auto* squeeze = static_cast<CSqueezeRam*>(self);
   std::uint32_t error = 0;
-  platform::Handle mutex = platform::CreateNamedMutex(kSqueezeMutexName, true, &error);
-  if (error != 0) {  // another squeeze started meanwhile
-    platform::CloseHandle(mutex);
-    return;
-  }
+  const platform::OwnedHandle mutex(platform::CreateNamedMutex(kSqueezeMutexName, true, &error));
+  if (error != 0) return;  // another squeeze started meanwhile
   const std::uint32_t blockSize = BlockSize(squeeze->m_amount);
   const std::uint32_t stride = squeeze->m_stride;
   void* blocks[kBlocks] = {};
@@ -49,5 +44,4 @@ void CSqueezeRam::Worker(void* self) {
     TouchBlock(static_cast<std::uint8_t*>(block), blockSize, stride);
   }
   for (int i = 0; i < held; ++i) platform::ReleaseMemory(blocks[i]);
-  platform::CloseHandle(mutex);
 }

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/guard.h"
+#include "platform/handles.h"
 #include "platform/native.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
@@ -42,12 +43,10 @@ bool CSystemCache::Init() {
   PrivilegeFailed = 0;
   bool entries = false;
   bool completed = platform::Guarded([&] {
-    platform::Handle token = platform::OpenProcessToken(platform::kTokenAdjustPrivileges | platform::kTokenQuery);
-    if (!token) {
-      PrivilegeFailed = 1;
-    } else {
-      if (!EnableQuotaPrivilege(token)) PrivilegeFailed = 1;
-      platform::CloseHandle(token);
+    {
+      const platform::OwnedHandle token(
+          platform::OpenProcessToken(platform::kTokenAdjustPrivileges | platform::kTokenQuery));
+      if (!token || !EnableQuotaPrivilege(token.Get())) PrivilegeFailed = 1;
     }
     entries = platform::LoadNativeEntries();
   });
@@ -129,7 +128,15 @@ bool CSystemCache::SetRecord(std::uint64_t minimumBytes, std::uint64_t maximumBy
   bool completed = platform::Guarded([&] {
     status = platform::NtSetSystemInformation(platform::kSystemFileCacheInformation, &record, sizeof record);
   });
-  return completed && status == 0;
+  if (completed && status == 0) {
+    ++SetsAccepted;
+    return true;
+  }
+  ++SetsRefused;
+  LastRefusedStatus = completed ? status : 0;
+  LastRefusedMinimum = minimumBytes;
+  LastRefusedMaximum = maximumBytes;
+  return false;
 }
 
 bool CSystemCache::Set(std::uint64_t minimumBytes, std::uint64_t maximumBytes) {
@@ -184,15 +191,14 @@ bool DetectOs(OsInfo& os) {
     result = true;
     if (version.platformId != platform::kPlatformWin32Nt) return;
 
-    platform::RegKey key = 0;
+    platform::OwnedRegKey key;
     if (platform::OpenRegKey(platform::kHiveLocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
-                             platform::kKeyQueryValue, &key) != platform::kOk)
+                             platform::kKeyQueryValue, key.Receive()) != platform::kOk)
       return;
     wchar_t productType[80] = {};
     std::uint32_t size = sizeof productType;
     std::uint32_t type = 0;
-    bool read = platform::QueryRegValue(key, L"ProductType", &type, productType, &size) == platform::kOk;
-    platform::CloseRegKey(key);
+    bool read = platform::QueryRegValue(key.Get(), L"ProductType", &type, productType, &size) == platform::kOk;
     if (!read) return;
     productType[79] = 0;
     if (EqualsIgnoringCase(productType, L"WINNT"))

@@ -97,6 +97,13 @@ class CSystemCache {
   std::uint64_t MaxWorkingSetKB = 0;
   // The last record the system answered, its fields widened to 64 bits.
   FileCacheRecord64 Info;
+  // What the system made of every set so far (limits and empty requests), for
+  // the service's report of refused limits; the counts wrap.
+  std::uint32_t SetsAccepted = 0;
+  std::uint32_t SetsRefused = 0;
+  std::uint32_t LastRefusedStatus = 0;   // its NTSTATUS; 0 when the call faulted
+  std::uint64_t LastRefusedMinimum = 0;  // bytes, as passed
+  std::uint64_t LastRefusedMaximum = 0;
   bool Ready = false;
 
  private:

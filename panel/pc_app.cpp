@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
 #include "memengine/system_cache.h"
 #include "panel/command_line.h"
 #include "panel/launch_result.h"
@@ -17,7 +18,7 @@
 #include "panel/skin.h"
 #include "panel/update_endpoint.h"
 #include "platform/rights.h"
-#include "service/service_control.h"
+#include "platform/sync.h"
 #include "settings/prg_options.h"
 #include "ui/message_box.h"
 
@@ -133,12 +134,10 @@ BOOL CPcApp::InitInstance() {
   SetThreadAffinityMask(GetCurrentThread(), 1);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 
-  HANDLE mutex = CreateMutexA(nullptr, TRUE, kControlPanelMutexName);
-  m_mutexExisted = GetLastError() == ERROR_ALREADY_EXISTS;
-  auto finish = [mutex]() -> BOOL {
-    if (mutex) CloseHandle(mutex);
-    return FALSE;
-  };
+  // Held until the panel ends.
+  std::uint32_t mutexError = 0;
+  const platform::OwnedHandle mutex(platform::CreateNamedMutexA(kControlPanelMutexName, true, &mutexError));
+  m_mutexExisted = mutexError == platform::kErrAlreadyExists;
 
   FillDialogFont();
 
@@ -148,10 +147,10 @@ BOOL CPcApp::InitInstance() {
     const bool install = options.serviceAction == StartOptions::ServiceAction::Install;
     if (!platform::IsAdministrator()) {
       AdminRightsRelaunch(options.serviceArgument.c_str());
-      return finish();
+      return FALSE;
     }
     RunServiceSetup(install);
-    if (!install) return finish();
+    if (!install) return FALSE;
     // Installed just now: straight on to the elevation offer and the main window.
     checkService = false;
   }
@@ -182,5 +181,5 @@ BOOL CPcApp::InitInstance() {
   g_mainWindow = &dialog;
   dialog.DoModal(nullptr);
   g_mainWindow = nullptr;
-  return finish();
+  return FALSE;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "link/names.h"
 #include "panel/countdown.h"
 #include "panel/dlg_about.h"
 #include "panel/pages/dlg_adv_set.h"
@@ -18,7 +19,6 @@
 #include "panel/skin.h"
 #include "panel/update_check.h"
 #include "resources/resource_tw.h"
-#include "resources/version.h"
 #include "ui/gdi.h"
 #include "ui/mem_dc.h"
 
@@ -26,7 +26,6 @@ namespace {
 
 enum Timer : UINT_PTR { kCentreTimer = 1, kCountdownTimer = 2, kStartPageTimer = 4 };
 
-const wchar_t kWindowTitle[] = L"" TW_PRODUCT_NAME;
 const wchar_t kAutoCloseTip[] =
     L"Tidewarden Monitor closes automatically after sometime to save resources. You may uncheck it to have monitor "
     L"running all time and have detailed analysis.";
@@ -104,7 +103,7 @@ BOOL CPcDlg::OnInitDialog() {
 
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
-  SetWindowTextW(m_hwnd, kWindowTitle);
+  SetWindowTextW(m_hwnd, kControlPanelTitle);
 
   SetTimer(m_hwnd, kCentreTimer, 128, nullptr);
   SetTimer(m_hwnd, kCountdownTimer, 1024, nullptr);

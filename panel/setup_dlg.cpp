@@ -2,19 +2,16 @@
 
 #include <commdlg.h>
 
+#include "link/names.h"
 #include "panel/panel_globals.h"
+#include "platform/win32/native_handles.h"
 #include "resources/resource_tw.h"
-#include "resources/version.h"
-#include "service/service_control.h"
 
 namespace {
 
 constexpr UINT_PTR kWorkTimer = 1;
 constexpr UINT kWorkDelayMs = 512;
 constexpr wchar_t kTitle[] = L"Tidewarden Setup ....";
-constexpr wchar_t kTrayWindowTitle[] = L"Tidewarden Tray Icon";
-// The main window's text (CPcDlg sets the product name).
-constexpr wchar_t kMainWindowText[] = L"" TW_PRODUCT_NAME;
 constexpr UINT kCloseTimeoutMs = 5000;
 
 bool IsFile(const std::wstring& path) {
@@ -27,16 +24,13 @@ bool IsFile(const std::wstring& path) {
 bool AskToClose(const wchar_t* title, bool waitForProcess) {
   HWND window = FindWindowW(nullptr, title);
   if (!window) return false;
-  HANDLE process = nullptr;
+  platform::NativeHandle process;
   DWORD processId = 0;
   if (waitForProcess && GetWindowThreadProcessId(window, &processId) && processId != GetCurrentProcessId())
-    process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    process.Reset(OpenProcess(SYNCHRONIZE, FALSE, processId));
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, kCloseTimeoutMs, &ignored);
-  if (process) {
-    WaitForSingleObject(process, kCloseTimeoutMs);
-    CloseHandle(process);
-  }
+  if (process) WaitForSingleObject(process.Get(), kCloseTimeoutMs);
   return true;
 }
 
@@ -59,16 +53,17 @@ class CSetupDlg::Steps : public SetupSteps {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(tray.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-    }
+    if (!CreateProcessW(tray.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+      return;
+    // Nothing of the new process is kept.
+    const platform::NativeHandle started(process.hProcess);
+    const platform::NativeHandle thread(process.hThread);
   }
 
   // The tray monitor writes its Run value as it ends: the work waits for that.
   void CloseTrayMonitor() override { AskToClose(kTrayWindowTitle, true); }
-  bool CloseControlPanels() override { return AskToClose(kMainWindowText, false); }
+  bool CloseControlPanels() override { return AskToClose(kControlPanelTitle, false); }
 
  private:
   CSetupDlg& m_dialog;

@@ -1,19 +1,14 @@
 #include "panel/setup_run.h"
 
-#include "platform/services.h"
+#include "link/names.h"
+#include "link/program_location.h"
+#include "link/service_manager.h"
 #include "platform/sync.h"
-#include "service/program_location.h"
-#include "service/service_control.h"
 #include "settings/registry.h"
-
-const wchar_t kSetupRunKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-const wchar_t kSetupRunValueName[] = L"Tidewarden";
 
 namespace {
 
-constexpr std::uint32_t kManagerWrite = 0x40000001;   // GENERIC_WRITE | SC_MANAGER_CONNECT
-constexpr std::uint32_t kServiceDelete = 0x40010000;  // GENERIC_WRITE | DELETE
-constexpr std::uint32_t kRunKeyAccess = 0x2001F;      // KEY_READ | KEY_WRITE
+constexpr std::uint32_t kRunKeyAccess = 0x2001F;  // KEY_READ | KEY_WRITE
 
 void InstallSteps(const SetupJob& job, SetupSteps& steps) {
   const wchar_t* name = job.serviceName;
@@ -56,7 +51,7 @@ bool MayRegister(const std::wstring& path, SetupSteps& steps) {
 
 void DeleteRunValue() {
   CRegistry run(platform::kHiveLocalMachine, kRunKeyAccess);
-  if (run.Open(platform::kHiveLocalMachine, kSetupRunKeyPath)) run.DeleteValue(kSetupRunValueName);
+  if (run.Open(platform::kHiveLocalMachine, kRunKeyPath)) run.DeleteValue(kRunValueName);
   run.Close();
 }
 
@@ -80,29 +75,6 @@ void RemoveSteps(const SetupJob& job, SetupSteps& steps) {
 }
 
 }  // namespace
-
-bool RemoveServiceAndWait(const wchar_t* name) {
-  const platform::ScHandle manager = platform::OpenServiceManager(kManagerWrite);
-  const platform::ScHandle service = manager ? platform::OpenServiceByName(manager, name, kServiceDelete) : 0;
-  if (!service) {
-    platform::CloseServiceHandle(manager);
-    return false;
-  }
-  StopAndCheck(name);
-  if (IsRunning(name)) {
-    StopAndCheck(name);
-    platform::Sleep(5121);
-  }
-  if (IsRunning(name)) {
-    StopAndCheck(name);
-    platform::Sleep(2048);
-  }
-  if (IsRunning(name)) StopAndCheck(name);
-  const bool deleted = platform::DeleteServiceEntry(service);
-  platform::CloseServiceHandle(service);
-  platform::CloseServiceHandle(manager);
-  return deleted;
-}
 
 void RunSetupSteps(const SetupJob& job, SetupSteps& steps) {
   if (job.mode == SetupMode::Remove) {

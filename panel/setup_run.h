@@ -30,17 +30,7 @@ struct SetupJob {
   std::wstring serviceFilePath;          // full path, without quotes
 };
 
-// The Run value of the tray monitor: "Tidewarden" under HKLM\<kSetupRunKeyPath>.
-extern const wchar_t kSetupRunKeyPath[];
-extern const wchar_t kSetupRunValueName[];
-
-// The control panel's removal of a service, which waits longer than the
-// service's own: stops it (up to four times, with waits of 5121 and 2048 ms
-// after the second and third try) and deletes it. False when the service
-// cannot be opened for deletion or the deletion fails; a service that still
-// runs is deleted by the manager once it stops.
-bool RemoveServiceAndWait(const wchar_t* name);
-
 // Installs or removes the service as the job says, reporting each step as a
-// line; always ends with the line "Press OK to continue".
+// line; always ends with the line "Press OK to continue". A removal also deletes
+// the tray monitor's Run value, before and after it closes the monitor.
 void RunSetupSteps(const SetupJob& job, SetupSteps& steps);

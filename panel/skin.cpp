@@ -4,6 +4,7 @@
 
 #include "panel/dialog_template.h"
 #include "panel/layout.h"
+#include "panel/skin_bitmap.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
 #include "ui/window.h"
@@ -38,8 +39,7 @@ Resources MakeResources() {
 }
 
 ui::Bitmap LoadSkinBitmap(UINT bitmapId) {
-  return ui::Bitmap(static_cast<HBITMAP>(
-      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+  return ui::Bitmap(LoadPicture(bitmapId));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link/names.h"
 #include "panel/launch_result.h"
 #include "panel/update_endpoint.h"
 #include "panel/update_logic.h"
@@ -15,6 +16,7 @@
 #include "panel/update_settings.h"
 #include "panel/update_verify.h"
 #include "platform/guard.h"
+#include "platform/win32/native_handles.h"
 #include "update/update.h"
 
 const wchar_t kNoUpdateNowText[] = L"No update is available now";
@@ -26,10 +28,12 @@ const wchar_t kCannotConnectText[] =
 const wchar_t kSetupRefusedText[] =
     L"The downloaded update could not be verified as a Quenvolt release.\r\n"
     L"It has been deleted and was not run.";
+const wchar_t kUpdatesManagedText[] =
+    L"Your organisation manages the updates of Tidewarden on this computer.\r\n"
+    L"The update check is turned off.";
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Quenvolt Tidewarden";
 constexpr wchar_t kSection[] = L"CURRENTVERSION";
 constexpr DWORD kValueChars = 4096;
 // The largest files the check accepts from the library: a description is a
@@ -47,7 +51,7 @@ ReleaseRecord g_release;
 std::wstring g_setupPath;
 
 int Ask(HWND owner, const wchar_t* text, UINT type) {
-  return MessageBoxW(owner, text, kCaption, type | MB_TASKMODAL);
+  return MessageBoxW(owner, text, kControlPanelTitle, type | MB_TASKMODAL);
 }
 
 // The text in the system code page, as the update library takes it; false when
@@ -232,12 +236,12 @@ bool DownloadSetup(HWND owner, const std::wstring& folder) {
 // says so. The file stays open, shared for reading only, from the check to the
 // launch, so that nothing can change it in between.
 bool RunVerifiedSetup(HWND owner) {
-  HANDLE file = CreateFileW(g_setupPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  platform::NativeFile file(CreateFileW(g_setupPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   Sha256Digest digest{};
-  const bool verified = file != INVALID_HANDLE_VALUE && HashFile(file, &digest) && digest == g_release.sha256;
+  const bool verified = file && HashFile(file.Get(), &digest) && digest == g_release.sha256;
   if (!verified) {
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    file.Reset();  // closed first: it was opened without delete sharing
     DeleteFileW(g_setupPath.c_str());
     g_setupPath.clear();
     Ask(owner, kSetupRefusedText, MB_OK | MB_ICONERROR);
@@ -246,12 +250,16 @@ bool RunVerifiedSetup(HWND owner) {
   const std::wstring quoted = L"\"" + g_setupPath + L"\"";
   const INT_PTR result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(GetDesktopWindow(), L"open", quoted.c_str(), L"/verysilent", L"", SW_SHOWNORMAL));
-  CloseHandle(file);
   return ShellLaunchSucceeded(result);
 }
 
 // The check itself; true when a setup program was downloaded and started.
 bool CheckForUpdate(HWND owner) {
+  // Asked afresh at every click: a policy may arrive while the panel is open.
+  if (!UpdateCheckAllowed()) {
+    Ask(owner, kUpdatesManagedText, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
   if (g_checkStarted) return false;
   g_checkStarted = 1;
   if (!IsConnected()) {

@@ -21,3 +21,5 @@ extern const wchar_t kNoNewUpdateText[];
 extern const wchar_t kUpdateQuestionText[];
 extern const wchar_t kCannotConnectText[];
 extern const wchar_t kSetupRefusedText[];
+// Shown instead of a check where the update check policy turns it off.
+extern const wchar_t kUpdatesManagedText[];

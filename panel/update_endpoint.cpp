@@ -17,15 +17,14 @@ constexpr std::size_t kTagChars = 128;
 }  // namespace
 
 std::wstring ReadProductTag() {
-  platform::RegKey key = 0;
+  platform::OwnedRegKey key;
   if (platform::OpenRegKey(platform::kHiveLocalMachine, L"Software\\Quenvolt\\Tidewarden", platform::kKeyRead,
-                           &key) != platform::kOk)
+                           key.Receive()) != platform::kOk)
     return std::wstring();
   wchar_t buffer[kBufferChars + 1] = {};
   std::uint32_t type = 0;
   std::uint32_t size = static_cast<std::uint32_t>(kBufferChars * sizeof(wchar_t));
-  const std::uint32_t status = platform::QueryRegValue(key, L"PT", &type, buffer, &size);
-  platform::CloseRegKey(key);
+  const std::uint32_t status = platform::QueryRegValue(key.Get(), L"PT", &type, buffer, &size);
   if (status != platform::kOk || type != platform::kRegSz) return std::wstring();
   // The stored text need not end with a terminator; the extra element holds one.
   std::wstring tag(buffer, size / sizeof(wchar_t));

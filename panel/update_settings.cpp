@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "settings/policy.h"
 
 // Quenvolt's release key (RSA, 3072 bits).
 const wchar_t kDefaultUpdatePublicKey[] =
@@ -22,14 +23,14 @@ constexpr std::size_t kMaxChars = 4096;
 
 // The REG_SZ value `name` of the settings key; false when it cannot be read.
 bool ReadText(const wchar_t* name, std::wstring* out) {
-  platform::RegKey key = 0;
-  if (platform::OpenRegKey(platform::kHiveLocalMachine, kSettingsPath, platform::kKeyRead, &key) != platform::kOk)
+  platform::OwnedRegKey key;
+  if (platform::OpenRegKey(platform::kHiveLocalMachine, kSettingsPath, platform::kKeyRead, key.Receive()) !=
+      platform::kOk)
     return false;
   std::vector<wchar_t> buffer(kMaxChars + 1, L'\0');
   std::uint32_t type = 0;
   std::uint32_t size = static_cast<std::uint32_t>(kMaxChars * sizeof(wchar_t));
-  const std::uint32_t status = platform::QueryRegValue(key, name, &type, buffer.data(), &size);
-  platform::CloseRegKey(key);
+  const std::uint32_t status = platform::QueryRegValue(key.Get(), name, &type, buffer.data(), &size);
   if (status != platform::kOk || type != platform::kRegSz) return false;
   std::wstring text(buffer.data(), size / sizeof(wchar_t));
   const std::size_t end = text.find(L'\0');
@@ -40,17 +41,32 @@ bool ReadText(const wchar_t* name, std::wstring* out) {
 
 bool IsWhiteSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-}  // namespace
-
-std::wstring ReadUpdateServer() {
-  std::wstring text;
-  if (!ReadText(kUpdateServerValue, &text)) return kDefaultUpdateServer;
+// The address without white space around it and without trailing slashes.
+std::wstring TrimmedServer(const std::wstring& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsWhiteSpace(text[begin])) ++begin;
   while (end > begin && (IsWhiteSpace(text[end - 1]) || text[end - 1] == L'/')) --end;
-  if (begin == end) return kDefaultUpdateServer;
   return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::wstring ReadUpdateServer() {
+  std::wstring text;
+  if (PolicyText(SettingId::UpdateServer, &text)) {
+    const std::wstring pinned = TrimmedServer(text);
+    if (!pinned.empty()) return pinned;
+  }
+  if (!ReadText(kUpdateServerValue, &text)) return kDefaultUpdateServer;
+  const std::wstring stored = TrimmedServer(text);
+  return stored.empty() ? std::wstring(kDefaultUpdateServer) : stored;
+}
+
+bool UpdateCheckAllowed() {
+  std::uint32_t allowed = 1;
+  PolicyDword(SettingId::UpdateCheck, &allowed);
+  return allowed != 0;
 }
 
 std::wstring ReadUpdatePublicKey() {

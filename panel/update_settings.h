@@ -17,8 +17,13 @@ constexpr wchar_t kUpdatePublicKeyValue[] = L"UpdatePublicKey";
 extern const wchar_t kDefaultUpdatePublicKey[];
 
 // The server setting with white space and trailing slashes removed; the
-// default when the value is missing, empty, not REG_SZ or unreadable.
+// default when the value is missing, empty, not REG_SZ or unreadable. The
+// update server policy (settings/policy.h), where set, wins over the setting.
 std::wstring ReadUpdateServer();
+
+// Whether the update check may run: false only where the update check policy
+// turns it off (the organisation then brings the updates itself).
+bool UpdateCheckAllowed();
 
 // The public key setting with white space removed; the default when the value
 // is missing, empty, not REG_SZ or unreadable.

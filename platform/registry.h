@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/handles.h"
+
 namespace platform {
 
 using RegKey = std::uintptr_t;
@@ -45,6 +47,17 @@ std::uint32_t QueryRegValue(RegKey key, const wchar_t* name, std::uint32_t* type
 std::uint32_t SetRegValue(RegKey key, const wchar_t* name, std::uint32_t type, const void* data,
                           std::uint32_t size);
 std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name);
+// Deletes hive\subKey, which must have no sub-keys (RegDeleteKeyW).
+std::uint32_t DeleteRegKey(RegKey hive, const wchar_t* subKey);
 std::uint32_t CloseRegKey(RegKey key);
+
+// An open key, closed when its owner goes out of scope (never a hive: an owner
+// holds only keys that were opened or created).
+struct RegKeyTraits {
+  using Value = RegKey;
+  static Value None() { return 0; }
+  static void Close(Value key) { CloseRegKey(key); }
+};
+using OwnedRegKey = Owned<RegKeyTraits>;
 
 }  // namespace platform

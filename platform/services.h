@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/handles.h"
+
 namespace platform {
 
 using ScHandle = std::uintptr_t;
@@ -55,6 +57,14 @@ bool QueryServiceState(ScHandle service, ServiceStatus* status);
 // characters with the terminator. False when the second query fails.
 bool QueryServiceNames(ScHandle service, wchar_t* displayName, wchar_t* binaryPath, std::uint32_t chars);
 void CloseServiceHandle(ScHandle handle);
+
+// A handle of the manager or of one service, closed when its owner goes out of scope.
+struct ScHandleTraits {
+  using Value = ScHandle;
+  static Value None() { return 0; }
+  static void Close(Value handle) { CloseServiceHandle(handle); }
+};
+using OwnedScHandle = Owned<ScHandleTraits>;
 
 // Service side.
 using ServiceEntryFn = void (*)();

@@ -33,6 +33,8 @@ tw_build_windows() {
 # The setup program carries the programs of both builds, so it is packed once
 # both exist: win32/TidewardenSetup.exe (the product, 32-bit stub) and
 # win64/TidewardenSetup.exe (the same files, 64-bit stub, for 64-bit-only hosts).
+# The same step makes the Windows Installer packages win32/Tidewarden.msi and
+# win64/Tidewarden-x64.msi (the 64-bit one takes the 32-bit build's help file).
 tw_build_setup() {
   local arch
   for arch in win32 win64; do
@@ -40,7 +42,7 @@ tw_build_setup() {
       { echo "build: the setup program needs both builds; $BUILD_ROOT/$arch is missing" >&2; return 1; }
   done
   for arch in win32 win64; do
-    echo "build: setup program in $arch" >&2
+    echo "build: setup program and Windows Installer package in $arch" >&2
     cmake --build "$BUILD_ROOT/$arch" --target installer >>"$BUILD_ROOT/$arch.build.log" 2>&1 ||
       { tail -n 30 "$BUILD_ROOT/$arch.build.log" >&2; return 1; }
   done

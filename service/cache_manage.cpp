@@ -5,6 +5,7 @@
 #include "memengine/squeeze_bands.h"
 #include "platform/guard.h"
 #include "service/flush_drives.h"
+#include "service/service_events.h"
 #include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
@@ -104,6 +105,7 @@ bool CacheManage::RestoreLimits() {
 }
 
 void CacheManage::Tick() {
+  if (m_events) m_events->Tick(m_cache);
   if (!CacheUsable) return;
 
   if (++CycleCount > kCycleTicks) {
@@ -132,6 +134,7 @@ void CacheManage::Tick() {
     Settings = m_options.GetSettings();
     DataSafe = m_options.GetDataSafe();
     ReloadCount = 0;
+    if (m_events) m_events->SettingsReloaded(ReloadReason::Periodically, *this);
   }
 
   switch (Settings) {
@@ -168,7 +171,7 @@ void CacheManage::AutoOptimize() {
   const std::uint32_t roomMB = (Memory.AvailKB >> 10) + (Memory.AvailPageFileKB >> 10);
   std::uint32_t amount;
   if (load <= squeeze_bands::kLightLoadTop) {
-    m_squeeze.Start(totalMB / 9 * 7);  // light load: not cut to the room
+    StartSqueeze(OptimisationRecord::Kind::AutoOptimisation, totalMB / 9 * 7);  // light load: not cut to the room
     return;
   }
   if (load <= squeeze_bands::kModerateLoadTop)
@@ -179,7 +182,7 @@ void CacheManage::AutoOptimize() {
     amount = totalMB / 3;
   if (amount > roomMB) amount = roomMB >> 1;
   // Above 8 GB these amounts pass the largest squeeze; Start holds them to it.
-  m_squeeze.Start(amount);
+  StartSqueeze(OptimisationRecord::Kind::AutoOptimisation, amount);
 }
 
 void CacheManage::RelieveRam() {
@@ -191,10 +194,16 @@ void CacheManage::RelieveRam() {
         RamAvailable = Memory.TotalMB / 5;
         m_options.SetRamAvailable(RamAvailable);
       }
-      m_squeeze.Start(RamAvailable);
+      StartSqueeze(OptimisationRecord::Kind::RamRelief, RamAvailable);
     }
   }
   PressureCount = 0;
+}
+
+void CacheManage::StartSqueeze(OptimisationRecord::Kind kind, std::uint32_t amountMB) {
+  if (m_events)
+    m_events->SqueezeRequested(kind, amountMB, kind == OptimisationRecord::Kind::RamRelief ? RamAvailable.Load() : 0u, Memory);
+  m_squeeze.Start(amountMB);
 }
 
 std::uint32_t CacheManage::FreeShare(std::uint32_t kb) const { return Down64((100 - Load()) * (kb / 100)); }

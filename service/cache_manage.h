@@ -14,10 +14,12 @@
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "platform/events.h"
+#include "service/optimisation_record.h"
 #include "service/tuning_bands.h"
 #include "settings/relaxed_word.h"
 
 class CPrgOptions;
+class ServiceEvents;
 
 class CacheManage {
  public:
@@ -52,6 +54,11 @@ class CacheManage {
   void RequestStop();
   // Waits up to ms unless a stop is requested first; false when stopping.
   bool WaitUnlessStopping(std::uint32_t ms);
+
+  // Where the running service reports its squeezes, refused limits and
+  // periodic readings of the settings; none (a console run) by default.
+  void ReportTo(ServiceEvents* events) { m_events = events; }
+  const CSystemCache& SystemCache() const { return m_cache; }
 
   // The RAM-size-dependent ceiling of the cache (KB).
   static std::uint32_t ComputeCacheTarget(std::uint32_t totalKB, std::uint32_t totalMB, bool serverMachine);
@@ -116,8 +123,12 @@ class CacheManage {
   // The free share of the memory applied to kb: (100 - load) % of it, down to 64.
   std::uint32_t FreeShare(std::uint32_t kb) const;
 
+  // Starts a squeeze of amountMB, noting it for the report of its effect.
+  void StartSqueeze(OptimisationRecord::Kind kind, std::uint32_t amountMB);
+
   CPrgOptions& m_options;
   CSystemCache& m_cache;
   CSqueezeRam& m_squeeze;
   platform::WakeEvent m_stopRequested;
+  ServiceEvents* m_events = nullptr;
 };

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cwctype>
 
+#include "link/names.h"
+#include "link/program_location.h"
+#include "link/service_manager.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "service/program_location.h"
-#include "service/service_control.h"
+#include "service/service_events.h"
 #include "service/trace_recorder.h"
 
 namespace {
@@ -63,8 +65,11 @@ void Reinstall(const wchar_t* ownPath) {
   for (const wchar_t* c = ownPath; *c; ++c) quoted[length++] = *c;
   quoted[length++] = L'"';
   quoted[length] = 0;
-  if (InstallService(kServiceName, kServiceDisplayName, quoted))
+  if (InstallService(kServiceName, kServiceDisplayName, quoted)) {
+    // The service's reports in the event log take their texts from this program.
+    InstallEventSource(ownPath);
     Print(L"Service installed now verifying the installation...\r\n");
+  }
   platform::Sleep(2048);
   if (IsInstalled(kServiceName))
     Print(L"Service sucessfully installed...\n");
@@ -79,10 +84,13 @@ void Remove() {
   }
   RemoveService(kServiceName);
   platform::Sleep(2048);
-  if (IsInstalled(kServiceName))
+  if (IsInstalled(kServiceName)) {
+    // Still there (it goes once it stops): so does its event source.
     Print(L"Failed to remove the service.....\n");
-  else
+  } else {
+    RemoveEventSource();
     Print(L"Sucessfully uninstalled the Service...\n");
+  }
 }
 
 // Starts the service, first registering this program when the service is missing

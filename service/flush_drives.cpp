@@ -15,10 +15,9 @@ void FlushDrives() {
       const wchar_t root[] = {letter, L':', L'\\', 0};
       if (platform::DriveType(root) != platform::kDriveFixed) continue;
       const wchar_t device[] = {L'\\', L'\\', L'.', L'\\', letter, L':', 0};
-      platform::Handle volume = platform::OpenVolume(device);
+      const platform::OwnedHandle volume(platform::OpenVolume(device));
       if (!volume) continue;
-      platform::Guarded([volume] { platform::FlushBuffers(volume); });
-      platform::CloseHandle(volume);
+      platform::Guarded([&volume] { platform::FlushBuffers(volume.Get()); });
     }
   });
 }

@@ -7,8 +7,20 @@
 #include "memengine/system_cache.h"
 #include "platform/process.h"
 #include "service/cache_manage.h"
+#include "service/service_events.h"
 #include "service/service_host.h"
 #include "settings/prg_options.h"
+#include "twsrv_events.h"  // made from service/twsrv_events.mc at build time
+
+// The numbers the service reports are the message table's.
+static_assert(kMsgServiceStarted == MSG_SERVICE_STARTED && kMsgServiceStopped == MSG_SERVICE_STOPPED &&
+                  kMsgSettingsReloadedOnRequest == MSG_SETTINGS_RELOADED_ON_REQUEST &&
+                  kMsgSettingsReloadedPeriodically == MSG_SETTINGS_RELOADED_PERIODICALLY &&
+                  kMsgSettingsReloadedForPolicy == MSG_SETTINGS_RELOADED_FOR_POLICY &&
+                  kMsgAutoOptimisation == MSG_AUTO_OPTIMISATION && kMsgRamRelief == MSG_RAM_RELIEF &&
+                  kMsgCacheLimitsRefused == MSG_CACHE_LIMITS_REFUSED &&
+                  kMsgCacheLimitsAccepted == MSG_CACHE_LIMITS_ACCEPTED && kMsgPrivilegeFailed == MSG_PRIVILEGE_FAILED,
+              "service/service_events.h and service/twsrv_events.mc disagree");
 
 namespace {
 CSystemCache g_cache;

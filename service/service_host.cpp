@@ -1,14 +1,16 @@
 #include "service/service_host.h"
 
 #include <atomic>
+#include <optional>
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
+#include "platform/group_policy.h"
 #include "platform/handles.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "service/cache_manage.h"
 #include "service/console_commands.h"
-#include "service/service_control.h"
+#include "service/service_events.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ constexpr std::uint32_t kWindingDownHintMs = 1024;
 constexpr std::uint32_t kStoppedHintMs = 2048;
 
 CacheManage* g_manager = nullptr;
+// The running service's reports; made afresh at each start of the service.
+std::optional<ServiceEvents> g_events;
 platform::ServiceStatus g_status;
 platform::ScHandle g_statusHandle = 0;
 
@@ -60,6 +64,27 @@ void ReportWindingDown() {
   Report();
 }
 
+// The settings read again, unless the service is stopping (the loop that would
+// use them is ending): for the reload control and for Group Policy's signal.
+void ReloadUnlessStopping(ReloadReason reason) {
+  bool stopping;
+  {
+    StatusLock lock;
+    stopping = Stopping();
+  }
+  if (stopping) return;
+  platform::Sleep(0);
+  g_manager->ReloadSettings();
+  if (g_events) g_events->SettingsReloaded(reason, *g_manager);
+}
+
+// A thread of its own waits for Group Policy to apply the machine's policy and
+// has the settings read again each time, so that a changed policy takes effect
+// at once rather than at the next periodic reading.
+void WatchPolicy(void*) {
+  while (platform::WaitForMachinePolicy()) ReloadUnlessStopping(ReloadReason::ForPolicy);
+}
+
 }  // namespace
 
 void UseCacheManager(CacheManage* manager) { g_manager = manager; }
@@ -74,6 +99,8 @@ void ServiceEntry() {
     g_status.controlsAccepted = 5;  // stop and shutdown
     g_status.waitHint = kStartHintMs;
   }
+  g_events.emplace();
+  g_manager->ReportTo(&*g_events);
   g_statusHandle = platform::RegisterControlHandler(kServiceName, ServiceControlHandler);
   {
     StatusLock lock;
@@ -83,17 +110,25 @@ void ServiceEntry() {
   }
 
   g_manager->WaitUnlessStopping(kStartWaitMs);
+  bool running = false;
   {
     StatusLock lock;
     if (g_status.currentState == platform::kServiceStartPending) {  // no stop came in the meantime
       g_status.currentState = platform::kServiceRunning;
       g_status.waitHint = kRunningHintMs;
       Report();
+      running = true;
     }
+  }
+  if (running) {
+    g_events->Started(*g_manager, g_manager->SystemCache());
+    if (platform::WatchMachinePolicy()) platform::StartThread(&WatchPolicy, nullptr);
   }
 
   // Stopped before it ran: no pass, but the first limits still go back.
   g_manager->ServiceLoop(ReportWindingDown);
+  platform::EndMachinePolicyWatch();
+  if (running) g_events->Stopped();
 
   StatusLock lock;
   g_status.waitHint = kStoppedHintMs;
@@ -103,18 +138,7 @@ void ServiceEntry() {
 }
 
 void ServiceControlHandler(std::uint32_t control) {
-  if (control == kControlReload) {
-    // Not while stopping: the loop that would use the settings is ending.
-    bool stopping;
-    {
-      StatusLock lock;
-      stopping = Stopping();
-    }
-    if (!stopping) {
-      platform::Sleep(0);
-      g_manager->ReloadSettings();
-    }
-  }
+  if (control == kControlReload) ReloadUnlessStopping(ReloadReason::OnRequest);
 
   StatusLock lock;
   switch (control) {
@@ -141,7 +165,7 @@ void ServiceControlHandler(std::uint32_t control) {
 int ServiceProcessMain(int argc, const wchar_t* const* args, CacheManage& manager) {
   g_manager = &manager;
   std::uint32_t error = 0;
-  platform::Handle running = platform::CreateNamedMutexA(kServiceRunningMutexName, true, &error);
+  const platform::OwnedHandle running(platform::CreateNamedMutexA(kServiceRunningMutexName, true, &error));
   if (argc > 1) {
     // A console run leaves the machine as it found it: the first limits that
     // start-up set go back before any command runs, so that a service these
@@ -165,6 +189,5 @@ int ServiceProcessMain(int argc, const wchar_t* const* args, CacheManage& manage
         break;
     }
   }
-  platform::CloseHandle(running);
   return 0;
 }

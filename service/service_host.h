@@ -14,9 +14,6 @@ int ServiceProcessMain(int argc, const wchar_t* const* args, CacheManage& manage
 void ServiceEntry();
 void ServiceControlHandler(std::uint32_t control);
 
-constexpr std::uint32_t kControlStatus = 128;  // answers running or stopping
-constexpr std::uint32_t kControlReload = 144;  // takes the settings again at once
-
 // The status last reported; for the tests.
 const platform::ServiceStatus& CurrentServiceStatus();
 void UseCacheManager(CacheManage* manager);

@@ -47,16 +47,15 @@ RecordOutcome RecordTrace(const wchar_t* path, std::uint32_t seconds, CMemStatus
                           void (*progress)(std::uint32_t rows, std::uint32_t elapsedMs)) {
   RecordOutcome outcome;
   if (!path || !*path || seconds == 0 || seconds > kRecordMaxSeconds) return outcome;
-  const platform::Handle file = platform::CreateNewFile(path, &outcome.error);
+  const platform::OwnedHandle file(platform::CreateNewFile(path, &outcome.error));
   if (!file) {
     outcome.result = outcome.error == platform::kErrorFileExists ? RecordResult::FileExists : RecordResult::CannotCreate;
     return outcome;
   }
   outcome.result = RecordResult::Recorded;
-  if (!platform::WriteToFile(file, kTraceHeaderLine, static_cast<std::uint32_t>(std::strlen(kTraceHeaderLine)),
+  if (!platform::WriteToFile(file.Get(), kTraceHeaderLine, static_cast<std::uint32_t>(std::strlen(kTraceHeaderLine)),
                              &outcome.error)) {
     outcome.result = RecordResult::WriteFailed;
-    platform::CloseHandle(file);
     return outcome;
   }
   const std::uint32_t start = platform::TickCount();
@@ -73,14 +72,13 @@ RecordOutcome RecordTrace(const wchar_t* path, std::uint32_t seconds, CMemStatus
     const TraceSample sample = Sample(elapsed > due ? elapsed : due, memory, cache);
     char row[kTraceRowMax];
     const std::size_t length = FormatTraceRow(sample, row, sizeof row);
-    if (!platform::WriteToFile(file, row, static_cast<std::uint32_t>(length), &outcome.error)) {
+    if (!platform::WriteToFile(file.Get(), row, static_cast<std::uint32_t>(length), &outcome.error)) {
       outcome.result = RecordResult::WriteFailed;
       break;
     }
     ++outcome.rows;
     if (progress) progress(outcome.rows, elapsed);
   }
-  platform::CloseHandle(file);
   return outcome;
 }
 

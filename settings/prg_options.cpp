@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/rights.h"
 #include "memengine/mem_status.h"
+#include "settings/policy.h"
 #include "settings/operating_mode.h"
 #include "settings/registry.h"
 
@@ -157,6 +158,8 @@ std::uint32_t CPrgOptions::Read(Value id) {
   else
     key.WriteDword(rule.name, value);
   key.Close();
+  // A policy wins over what is stored; the missing value is still created above.
+  PolicyDwordForSetting(rule.name, &value);
   value = rule.readClamp(value);
   m_fields[id] = value;
   return value;
@@ -170,6 +173,14 @@ std::uint32_t CPrgOptions::Write(Value id, std::uint32_t argument) {
   if (!rule.storedWithoutRights && !m_canWrite) {
     field = rule.readClamp(field);
     return field;
+  }
+  // A setting pinned by a policy keeps the user's stored value for the day the
+  // policy goes; the field takes the policy's, which every getter reads.
+  std::uint32_t pinned;
+  if (PolicyDwordForSetting(rule.name, &pinned)) {
+    pinned = rule.readClamp(pinned);
+    field = pinned;
+    return pinned;
   }
   CRegistry key(rule.hive, AccessFor(rule));
   key.Open(rule.hive, kSettingsKeyPath);

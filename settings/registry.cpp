@@ -10,7 +10,7 @@ CRegistry::CRegistry(platform::RegKey hive)
     : CRegistry(hive, platform::IsAdministrator() ? platform::kKeyAdminDefault : platform::kKeyUserDefault) {}
 
 CRegistry::CRegistry(platform::RegKey hive, std::uint32_t samDesired)
-    : m_hKey(HiveOrCurrentUser(hive)), m_szPath{}, m_samDesired(samDesired) {}
+    : m_hive(HiveOrCurrentUser(hive)), m_szPath{}, m_samDesired(samDesired) {}
 
 CRegistry::~CRegistry() { Close(); }
 
@@ -23,45 +23,37 @@ void CRegistry::CopyPath(const wchar_t* subKey) {
 bool CRegistry::Open(platform::RegKey hive, const wchar_t* subKey) {
   Close();
   CopyPath(subKey);
-  platform::RegKey opened = 0;
-  if (platform::OpenRegKey(HiveOrCurrentUser(hive), m_szPath, m_samDesired, &opened) == platform::kOk) {
-    m_hKey = opened;
-    m_open = true;
+  m_hive = 0;
+  if (platform::OpenRegKey(HiveOrCurrentUser(hive), m_szPath, m_samDesired, m_key.Receive()) == platform::kOk)
     return true;
-  }
-  if (Create(hive, m_szPath, 0)) return true;
-  m_hKey = 0;
-  return false;
+  return Create(hive, m_szPath, 0);
 }
 
 bool CRegistry::Create(platform::RegKey hive, const wchar_t* subKey, std::uint32_t options) {
   platform::RegKey created = 0;
   if (platform::CreateRegKey(HiveOrCurrentUser(hive), subKey, options, m_samDesired, &created) != platform::kOk)
     return false;
-  if (m_open && m_hKey != created) platform::CloseRegKey(m_hKey);
-  m_hKey = created;
-  m_open = true;
+  m_key.Reset(created);
+  m_hive = 0;
   return true;
 }
 
 void CRegistry::Close() {
-  if (!m_open) return;
-  platform::CloseRegKey(m_hKey);
-  m_hKey = 0;
-  m_open = false;
+  if (!m_key) return;
+  m_key.Reset();
   m_szPath[0] = 0;
 }
 
 bool CRegistry::ValueExists(const wchar_t* name) const {
-  if (!m_hKey) return false;
-  return platform::QueryRegValue(m_hKey, name, nullptr, nullptr, nullptr) == platform::kOk;
+  if (!Key()) return false;
+  return platform::QueryRegValue(Key(), name, nullptr, nullptr, nullptr) == platform::kOk;
 }
 
 bool CRegistry::ReadDword(const wchar_t* name, std::uint32_t& out) const {
   std::uint32_t type = 0;
   std::uint32_t value = 0;
   std::uint32_t size = sizeof value;
-  if (m_hKey && platform::QueryRegValue(m_hKey, name, &type, &value, &size) == platform::kOk &&
+  if (Key() && platform::QueryRegValue(Key(), name, &type, &value, &size) == platform::kOk &&
       type == platform::kRegDword && size == sizeof value) {
     out = value;
     return true;
@@ -71,11 +63,11 @@ bool CRegistry::ReadDword(const wchar_t* name, std::uint32_t& out) const {
 }
 
 bool CRegistry::WriteDword(const wchar_t* name, std::uint32_t value) {
-  if (!m_hKey) return false;
-  return platform::SetRegValue(m_hKey, name, platform::kRegDword, &value, sizeof value) == platform::kOk;
+  if (!Key()) return false;
+  return platform::SetRegValue(Key(), name, platform::kRegDword, &value, sizeof value) == platform::kOk;
 }
 
 bool CRegistry::DeleteValue(const wchar_t* name) {
-  if (!m_hKey) return false;
-  return platform::DeleteRegValue(m_hKey, name) == platform::kOk;
+  if (!Key()) return false;
+  return platform::DeleteRegValue(Key(), name) == platform::kOk;
 }

@@ -32,17 +32,19 @@ class CRegistry {
 
   void SetAccess(std::uint32_t samDesired) { m_samDesired = samDesired; }
   std::uint32_t Access() const { return m_samDesired; }
-  platform::RegKey Key() const { return m_hKey; }
+  // The key the value calls use: the hive until Open, then the key opened;
+  // none after a failed Open and once an opened key is closed.
+  platform::RegKey Key() const { return m_key ? m_key.Get() : m_hive; }
   const wchar_t* Path() const { return m_szPath; }
-  bool IsOpen() const { return m_open; }
+  bool IsOpen() const { return static_cast<bool>(m_key); }
 
   static constexpr int kPathChars = 512;
 
  private:
   void CopyPath(const wchar_t* subKey);
 
-  platform::RegKey m_hKey;
+  platform::RegKey m_hive;      // the hive given, used until Open; never closed
+  platform::OwnedRegKey m_key;  // the key opened or created
   wchar_t m_szPath[kPathChars];
   std::uint32_t m_samDesired;
-  bool m_open = false;  // m_hKey is a key we opened (and must close), not a hive
 };

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the control panel's skin: every bitmap, icon and cursor that tw's
-resource script names, into one directory (skin_<id>.bmp, icon_<id>.ico,
-cursor_<id>.cur).
+resource script names, into one directory (skin_<id>.png, icon_<id>.ico,
+cursor_<id>.cur). tw decodes the PNGs once at run time.
 
-    skin_art.py --out DIR [--fonts DIR] [--version-header resources/version.h]
+    skin_art.py --out DIR [--fonts DIR] [--version-header resources/version.h] [--format png|bmp ...]
 
 What it draws and where each piece sits come from the sources the control
 panel is built from: the pages and their buttons from panel/page_table.h, the
@@ -23,7 +23,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from skin_raster import (Canvas, TrueTypeFont, arc_points, bmp_bytes, darker, ellipse, hole, horizontal,  # noqa: E402
+from skin_raster import (Canvas, TrueTypeFont, arc_points, bmp_bytes, png_bytes, darker, ellipse, hole, horizontal,  # noqa: E402
                          icon_bytes, lighter, mix, orient, radial, rounded_rect, stops_at, stroke, text_width, vertical)
 
 SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
@@ -813,6 +813,9 @@ for _art, _label, _glyph in PAGES:
     SIZES[_art] = (489, 27)  # three frames of a page button
 
 
+PICTURE_WRITERS = {'bmp': bmp_bytes, 'png': png_bytes}
+
+
 def write_if_changed(path, data):
     if os.path.exists(path):
         with open(path, 'rb') as f:
@@ -829,8 +832,12 @@ def main():
     parser.add_argument('--fonts', default='/usr/share/fonts/truetype/dejavu')
     parser.add_argument('--version-header', default=os.path.join(os.path.dirname(__file__), '..', 'resources', 'version.h'))
     parser.add_argument('--list', action='store_true', help='print the file names and exit')
+    # tw stores the pictures as PNG; the unit tests compare them with the BMPs.
+    parser.add_argument('--format', choices=sorted(PICTURE_WRITERS), action='append',
+                        help='file format of the pictures (png, the default; bmp; or both, given twice)')
     args = parser.parse_args()
-    names = ['skin_%d.bmp' % rid for rid in sorted(SIZES)] + ['icon_143.ico', 'cursor_343.cur']
+    formats = sorted(set(args.format or ['png']))
+    names = ['skin_%d.%s' % (rid, ext) for rid in sorted(SIZES) for ext in formats] + ['icon_143.ico', 'cursor_343.cur']
     if args.list:
         print('\n'.join(names))
         return
@@ -840,7 +847,8 @@ def main():
         c = art[rid]
         if (c.w, c.h) != (w, h):
             sys.exit('skin_art: picture %d is %dx%d, expected %dx%d' % (rid, c.w, c.h, w, h))
-        write_if_changed(os.path.join(args.out, 'skin_%d.bmp' % rid), bmp_bytes(c))
+        for ext in formats:
+            write_if_changed(os.path.join(args.out, 'skin_%d.%s' % (rid, ext)), PICTURE_WRITERS[ext](c))
     write_if_changed(os.path.join(args.out, 'icon_143.ico'), icon_bytes([app_icon(s) for s in (48, 32, 16)]))
     write_if_changed(os.path.join(args.out, 'cursor_343.cur'), icon_bytes([hand_cursor()], hotspots=[(10, 1)]))
 

@@ -1,10 +1,11 @@
 """Drawing primitives of the skin generator: TrueType outlines, an antialiasing
-scanline rasteriser, an RGBA canvas and the BMP, ICO and CUR writers.
+scanline rasteriser, an RGBA canvas and the BMP, PNG, ICO and CUR writers.
 
 Standard library only, and deterministic: the same inputs give the same bytes.
 """
 import math
 import struct
+import zlib
 
 # ---------------------------------------------------------------------------
 # TrueType outlines (glyf fonts: enough of the format for the DejaVu family)
@@ -495,6 +496,42 @@ def bmp_bytes(canvas):
         pixels += line
     header = struct.pack('<IiiHHIIiiII', 40, canvas.w, canvas.h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     return b'BM' + struct.pack('<IHHI', 14 + len(header) + len(pixels), 0, 0, 14 + len(header)) + header + bytes(pixels)
+
+
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def _png_filtered(row, prior):
+    """The row under each PNG filter (none, sub, up, average, Paeth), with its type byte."""
+    n = len(row)
+    left = bytes(3) + row[:n - 3]
+    up_left = bytes(3) + prior[:n - 3]
+    yield b'\0' + bytes(row)
+    yield b'\1' + bytes((row[i] - left[i]) & 255 for i in range(n))
+    yield b'\2' + bytes((row[i] - prior[i]) & 255 for i in range(n))
+    yield b'\3' + bytes((row[i] - ((left[i] + prior[i]) >> 1)) & 255 for i in range(n))
+    yield b'\4' + bytes((row[i] - _paeth(left[i], prior[i], up_left[i])) & 255 for i in range(n))
+
+
+def png_bytes(canvas):
+    """The canvas as an 8-bit RGB PNG (alpha ignored, as in bmp_bytes): each row
+    takes the filter whose bytes, read as signed, sum smallest, then all of it is
+    deflated at the highest level."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    raw = bytearray()
+    prior = bytes(canvas.w * 3)
+    for row in canvas.rgb_rows():
+        raw += min(_png_filtered(row, prior), key=lambda f: sum(b if b < 128 else 256 - b for b in f[1:]))
+        prior = row
+    header = struct.pack('>IIBBBBB', canvas.w, canvas.h, 8, 2, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) +
+            chunk(b'IEND', b''))
 
 
 def _icon_image(canvas):

@@ -1,95 +1,73 @@
 #include "tray/gauge.h"
 
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
 #include "tray/gauge_math.h"
 
 namespace {
 
 COLORREF ToColorRef(GaugeRgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
-// The drawing objects of one gauge: everything selected is put back and
-// everything created is deleted when the drawing ends, whichever step failed.
-class GaugeCanvas {
- public:
-  GaugeCanvas() {
-    HDC screen = GetDC(nullptr);
-    if (!screen) return;
-    colourDc = CreateCompatibleDC(screen);
-    maskDc = CreateCompatibleDC(screen);
-    // The colour bitmap takes the screen's depth; the mask bitmap takes the memory
-    // context's, which is monochrome.
-    colour = CreateCompatibleBitmap(screen, kGaugeSize, kGaugeSize);
-    if (maskDc) mask = CreateCompatibleBitmap(maskDc, kGaugeSize, kGaugeSize);
-    ReleaseDC(nullptr, screen);
-    if (!colourDc || !maskDc || !colour || !mask) return;
-    oldColourBitmap = SelectObject(colourDc, colour);
-    oldMaskBitmap = SelectObject(maskDc, mask);
-    ready = oldColourBitmap && oldMaskBitmap;
-  }
+// Draws one gauge into the colour and the mask bitmap, each selected into its
+// context for the drawing. Whichever step fails, everything selected is put back
+// and everything created is deleted before it returns, so that the bitmaps can
+// make an icon.
+bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, std::int32_t availableMB,
+                      std::int32_t totalMB, HICON baseIcon) {
+  const ui::SelectGuard colourBitmap(colourDc, colour);
+  const ui::SelectGuard maskBitmap(maskDc, mask);
+  if (!colourBitmap.Selected() || !maskBitmap.Selected()) return false;
 
-  ~GaugeCanvas() {
-    Deselect();
-    if (colourDc) DeleteDC(colourDc);
-    if (maskDc) DeleteDC(maskDc);
-    if (colour) DeleteObject(colour);
-    if (mask) DeleteObject(mask);
-    const HGDIOBJ objects[] = {whitePen, blackPen, barPen, blackBrush, font};
-    for (HGDIOBJ object : objects)
-      if (object) DeleteObject(object);
-  }
+  // Every pixel transparent: a black image under a white mask.
+  if (!PatBlt(colourDc, 0, 0, kGaugeSize, kGaugeSize, BLACKNESS) ||
+      !PatBlt(maskDc, 0, 0, kGaugeSize, kGaugeSize, WHITENESS))
+    return false;
 
-  GaugeCanvas(const GaugeCanvas&) = delete;
-  GaugeCanvas& operator=(const GaugeCanvas&) = delete;
+  const int bar = GaugeBarLength(availableMB, totalMB);
+  SetBkMode(colourDc, TRANSPARENT);
+  SetBkMode(maskDc, TRANSPARENT);
+  SetTextColor(colourDc, ToColorRef(kGaugeTextColour));
 
-  // Selects into both contexts, remembering what was there first.
-  void SelectColour(HGDIOBJ object, HGDIOBJ& previous) { Select(colourDc, object, previous); }
-  void SelectMask(HGDIOBJ object, HGDIOBJ& previous) { Select(maskDc, object, previous); }
+  const GaugeTextStyle style = GaugeTextStyleFor(availableMB);
+  const ui::Font font(CreateFontW(-style.characterHeight, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, L"small fonts"));
 
-  // Puts the contexts' first objects back, so that the bitmaps can make an icon
-  // and every object can be deleted.
-  void Deselect() {
-    if (colourDc) {
-      Restore(colourDc, oldColourBitmap);
-      Restore(colourDc, oldColourPen);
-      Restore(colourDc, oldColourFont);
+  // The plate, rows 0-9: white and opaque. The colour context's default brush is white.
+  const ui::Pen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
+  const ui::Pen blackPen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+  const ui::Brush blackBrush(CreateSolidBrush(RGB(0, 0, 0)));
+  const ui::SelectGuard colourPen(colourDc, whitePen.Get());
+  const ui::SelectGuard maskPen(maskDc, blackPen.Get());
+  const ui::SelectGuard maskBrush(maskDc, blackBrush.Get());
+  Rectangle(colourDc, 0, 0, kGaugeSize, 10);
+  Rectangle(maskDc, 0, 0, kGaugeSize, 10);
+
+  // The number, on both contexts (on the black plate of the mask it changes nothing).
+  wchar_t text[16];
+  const int length = FormatGaugeText(availableMB, text, sizeof text / sizeof text[0]);
+  const ui::SelectGuard colourFont(colourDc, font.Get());
+  const ui::SelectGuard maskFont(maskDc, font.Get());
+  TextOutW(colourDc, style.x, 0, text, length);
+  TextOutW(maskDc, style.x, 0, text, length);
+
+  // The bar: columns 0 to bar of rows 12-15, opaque in its colour.
+  ui::Pen barPen;
+  if (bar >= 0) {
+    barPen.Reset(CreatePen(PS_SOLID, 1, ToColorRef(GaugeBarColour(bar))));
+    const ui::SelectGuard colourBarPen(colourDc, barPen.Get());
+    for (int x = 0; x <= bar; ++x) {
+      MoveToEx(colourDc, x, 12, nullptr);
+      LineTo(colourDc, x, 16);
+      MoveToEx(maskDc, x, 12, nullptr);
+      LineTo(maskDc, x, 16);
     }
-    if (maskDc) {
-      Restore(maskDc, oldMaskBitmap);
-      Restore(maskDc, oldMaskPen);
-      Restore(maskDc, oldMaskBrush);
-      Restore(maskDc, oldMaskFont);
-    }
   }
 
-  bool ready = false;
-  HDC colourDc = nullptr, maskDc = nullptr;
-  HBITMAP colour = nullptr, mask = nullptr;
-  HPEN whitePen = nullptr, blackPen = nullptr, barPen = nullptr;
-  HBRUSH blackBrush = nullptr;
-  HFONT font = nullptr;
-  HGDIOBJ oldColourBitmap = nullptr, oldMaskBitmap = nullptr;
-  HGDIOBJ oldColourPen = nullptr, oldMaskPen = nullptr, oldMaskBrush = nullptr;
-  HGDIOBJ oldColourFont = nullptr, oldMaskFont = nullptr;
-
- private:
-  static void Select(HDC dc, HGDIOBJ object, HGDIOBJ& previous) {
-    if (!object) return;
-    HGDIOBJ replaced = SelectObject(dc, object);
-    if (!previous) previous = replaced;  // keep the context's very first object
-  }
-  static void Restore(HDC dc, HGDIOBJ& previous) {
-    if (previous) SelectObject(dc, previous);
-    previous = nullptr;
-  }
-};
+  return DrawIconEx(colourDc, 0, 0, baseIcon, kGaugeSize, kGaugeSize, 0, nullptr, DI_NORMAL) &&
+         DrawIconEx(maskDc, 0, 0, baseIcon, kGaugeSize, kGaugeSize, 0, nullptr, DI_NORMAL);
+}
 
 }  // namespace
-
-CGauge::CGauge() = default;
-
-CGauge::~CGauge() {
-  if (m_cachedIcon) DestroyIcon(m_cachedIcon);
-}
 
 void CGauge::TakeTotal() {
   m_status.Refresh();
@@ -109,73 +87,31 @@ HICON CGauge::CurrentIcon() {
 }
 
 HICON CGauge::GaugeIcon(std::int32_t availableMB) {
-  if (m_cached && availableMB == m_cachedMB && m_cachedIcon) return m_cachedIcon;
-  if (m_cachedIcon) DestroyIcon(m_cachedIcon);
+  if (m_cached && availableMB == m_cachedMB && m_cachedIcon) return m_cachedIcon.Get();
+  m_cachedIcon.Reset();
   m_cached = true;
   m_cachedMB = availableMB;
-  m_cachedIcon = m_ready ? DrawGauge(availableMB, m_totalMB, m_baseIcon) : nullptr;
+  if (m_ready) m_cachedIcon.Reset(DrawGauge(availableMB, m_totalMB, m_baseIcon));
   if (m_cachedIcon) ++m_redraws;
-  return m_cachedIcon;
+  return m_cachedIcon.Get();
 }
 
 HICON CGauge::DrawGauge(std::int32_t availableMB, std::int32_t totalMB, HICON baseIcon) {
-  GaugeCanvas canvas;
-  if (!canvas.ready) return nullptr;
-  HDC colourDc = canvas.colourDc, maskDc = canvas.maskDc;
-
-  // Every pixel transparent: a black image under a white mask.
-  if (!PatBlt(colourDc, 0, 0, kGaugeSize, kGaugeSize, BLACKNESS) ||
-      !PatBlt(maskDc, 0, 0, kGaugeSize, kGaugeSize, WHITENESS))
+  const ui::WindowDc screen(nullptr);
+  if (!screen) return nullptr;
+  const ui::MemoryDc colourDc(screen.Get());
+  const ui::MemoryDc maskDc(screen.Get());
+  // The colour bitmap takes the screen's depth; the mask bitmap takes the memory
+  // context's, which is monochrome.
+  const ui::Bitmap colour(CreateCompatibleBitmap(screen.Get(), kGaugeSize, kGaugeSize));
+  const ui::Bitmap mask(maskDc ? CreateCompatibleBitmap(maskDc.Get(), kGaugeSize, kGaugeSize) : nullptr);
+  if (!colourDc || !maskDc || !colour || !mask ||
+      !DrawGaugePicture(colourDc.Get(), maskDc.Get(), colour.Get(), mask.Get(), availableMB, totalMB, baseIcon))
     return nullptr;
 
-  const int bar = GaugeBarLength(availableMB, totalMB);
-  SetBkMode(colourDc, TRANSPARENT);
-  SetBkMode(maskDc, TRANSPARENT);
-  SetTextColor(colourDc, ToColorRef(kGaugeTextColour));
-
-  const GaugeTextStyle style = GaugeTextStyleFor(availableMB);
-  canvas.font = CreateFontW(-style.characterHeight, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            L"small fonts");
-
-  // The plate, rows 0-9: white and opaque. The colour context's default brush is white.
-  canvas.whitePen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-  canvas.blackPen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-  canvas.blackBrush = CreateSolidBrush(RGB(0, 0, 0));
-  canvas.SelectColour(canvas.whitePen, canvas.oldColourPen);
-  canvas.SelectMask(canvas.blackPen, canvas.oldMaskPen);
-  canvas.SelectMask(canvas.blackBrush, canvas.oldMaskBrush);
-  Rectangle(colourDc, 0, 0, kGaugeSize, 10);
-  Rectangle(maskDc, 0, 0, kGaugeSize, 10);
-
-  // The number, on both contexts (on the black plate of the mask it changes nothing).
-  wchar_t text[16];
-  const int length = FormatGaugeText(availableMB, text, sizeof text / sizeof text[0]);
-  canvas.SelectColour(canvas.font, canvas.oldColourFont);
-  canvas.SelectMask(canvas.font, canvas.oldMaskFont);
-  TextOutW(colourDc, style.x, 0, text, length);
-  TextOutW(maskDc, style.x, 0, text, length);
-
-  // The bar: columns 0 to bar of rows 12-15, opaque in its colour.
-  if (bar >= 0) {
-    canvas.barPen = CreatePen(PS_SOLID, 1, ToColorRef(GaugeBarColour(bar)));
-    canvas.SelectColour(canvas.barPen, canvas.oldColourPen);
-    for (int x = 0; x <= bar; ++x) {
-      MoveToEx(colourDc, x, 12, nullptr);
-      LineTo(colourDc, x, 16);
-      MoveToEx(maskDc, x, 12, nullptr);
-      LineTo(maskDc, x, 16);
-    }
-  }
-
-  if (!DrawIconEx(colourDc, 0, 0, baseIcon, kGaugeSize, kGaugeSize, 0, nullptr, DI_NORMAL) ||
-      !DrawIconEx(maskDc, 0, 0, baseIcon, kGaugeSize, kGaugeSize, 0, nullptr, DI_NORMAL))
-    return nullptr;
-
-  canvas.Deselect();
   ICONINFO info{};
   info.fIcon = TRUE;
-  info.hbmMask = canvas.mask;
-  info.hbmColor = canvas.colour;
+  info.hbmMask = mask.Get();
+  info.hbmColor = colour.Get();
   return CreateIconIndirect(&info);
 }

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "memengine/mem_status.h"
+#include "ui/gdi.h"
 
 class CGauge {
  public:
-  CGauge();
-  ~CGauge();
+  CGauge() = default;
   CGauge(const CGauge&) = delete;
   CGauge& operator=(const CGauge&) = delete;
 
@@ -47,6 +47,6 @@ class CGauge {
   HICON m_busyIcon = nullptr;
   bool m_cached = false;
   std::int32_t m_cachedMB = 0;
-  HICON m_cachedIcon = nullptr;
+  ui::Icon m_cachedIcon;
   std::uint32_t m_redraws = 0;
 };

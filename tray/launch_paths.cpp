@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "link/names.h"
+
 const wchar_t kControlPanelFile[] = L"tw.exe";
 const wchar_t kHelpFile[] = L"tidewarden.chm";
 const wchar_t kNetProgram[] = L"net.exe";
@@ -36,6 +38,10 @@ bool SystemProgramCommand(const wchar_t* systemDir, const wchar_t* program, cons
   return true;
 }
 
-const wchar_t* NetServiceArguments(bool start) {
-  return start ? L"START \"Tidewarden Service\"" : L"STOP \"Tidewarden Service\"";
+bool NetServiceArguments(bool start, wchar_t* out, std::size_t capacity) {
+  const wchar_t* verb = start ? L"START" : L"STOP";
+  // A blank, two quotes and the terminator besides the verb and the name.
+  if (std::wcslen(verb) + std::wcslen(kServiceName) + 4 > capacity) return false;
+  std::swprintf(out, capacity, L"%ls \"%ls\"", verb, kServiceName);
+  return true;
 }

@@ -22,7 +22,7 @@ bool PathBesideModule(const wchar_t* modulePath, const wchar_t* fileName, wchar_
 bool SystemProgramCommand(const wchar_t* systemDir, const wchar_t* program, const wchar_t* arguments,
                           wchar_t* application, wchar_t* commandLine, std::size_t capacity);
 
-// The arguments of net.exe that start or stop the service:
-// START "Tidewarden Service" or STOP "Tidewarden Service" (the service's name,
-// kServiceName, in double quotes).
-const wchar_t* NetServiceArguments(bool start);
+// The arguments of net.exe that start or stop the service: START or STOP and the
+// service's name (kServiceName) in double quotes. False, with out untouched,
+// when they do not fit capacity characters.
+bool NetServiceArguments(bool start, wchar_t* out, std::size_t capacity);

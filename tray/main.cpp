@@ -4,7 +4,7 @@
 // panel and the help file. Started at every logon through its Run value.
 #include <windows.h>
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "platform/process.h"
@@ -33,7 +33,7 @@ CSqueezeRam g_squeeze(CSqueezeRam::kDesktopStride);
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   platform::KeepLibrariesOutOfCurrentDirectory();
   const bool administrator = platform::IsAdministrator();
   SetThreadAffinityMask(GetCurrentThread(), 1);
@@ -46,7 +46,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (known && PathBesideModule(module, L"", directory, MAX_PATH)) SetCurrentDirectoryW(directory);
 
   WriteRunValue(known ? module : nullptr);
-  CTrayWindow tray(instance, g_gauge, g_systemCache, g_squeeze, g_notifyMessage, g_taskbarMessage, administrator);
+  CTrayWindow tray(g_gauge, g_systemCache, g_squeeze, g_notifyMessage, g_taskbarMessage, administrator);
   tray.Run();
   WriteRunValue(known ? module : nullptr);
   return 0;

@@ -2,11 +2,9 @@
 
 #include <cwchar>
 
+#include "link/names.h"
+#include "link/program_location.h"
 #include "platform/registry.h"
-#include "service/program_location.h"
-
-const wchar_t kRunKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-const wchar_t kRunValueName[] = L"Tidewarden";
 
 bool RunValueText(const wchar_t* modulePath, wchar_t* out, std::size_t capacity) {
   const std::size_t length = std::wcslen(modulePath);
@@ -23,16 +21,16 @@ bool RunValueText(const wchar_t* modulePath, wchar_t* out, std::size_t capacity)
 }
 
 void WriteRunValue(const wchar_t* modulePath) {
-  platform::RegKey key = 0;
-  if (platform::OpenRegKey(platform::kHiveLocalMachine, kRunKeyPath, kRunKeyAccess, &key) != platform::kOk &&
-      platform::CreateRegKey(platform::kHiveLocalMachine, kRunKeyPath, 0, kRunKeyAccess, &key) != platform::kOk)
+  platform::OwnedRegKey key;
+  if (platform::OpenRegKey(platform::kHiveLocalMachine, kRunKeyPath, kRunKeyAccess, key.Receive()) != platform::kOk &&
+      platform::CreateRegKey(platform::kHiveLocalMachine, kRunKeyPath, 0, kRunKeyAccess, key.Receive()) !=
+          platform::kOk)
     return;
   // A module path has at most 260 characters; two quotes and the terminator more.
   wchar_t text[264];
   if (modulePath && RunValueText(modulePath, text, sizeof text / sizeof text[0]) &&
       CheckProgramLocation(modulePath) == ProgramLocation::AdministratorsOnly) {
     const std::uint32_t bytes = static_cast<std::uint32_t>((std::wcslen(text) + 1) * sizeof(wchar_t));
-    platform::SetRegValue(key, kRunValueName, platform::kRegSz, text, bytes);
+    platform::SetRegValue(key.Get(), kRunValueName, platform::kRegSz, text, bytes);
   }
-  platform::CloseRegKey(key);
 }

@@ -1,12 +1,10 @@
-// The Run value through which the system starts the tray monitor at every logon:
-// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Run, "Tidewarden".
+// The Run value through which the system starts the tray monitor at every logon
+// (kRunKeyPath and kRunValueName of link/names.h, under HKEY_LOCAL_MACHINE).
 // The monitor writes it at start and again at its end and never removes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-extern const wchar_t kRunKeyPath[];
-extern const wchar_t kRunValueName[];
 // Standard rights, query and set value, enumerate sub-keys, notify.
 constexpr std::uint32_t kRunKeyAccess = 0xF001B;
 

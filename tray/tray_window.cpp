@@ -2,14 +2,12 @@
 
 #include <cwchar>
 
+#include "link/names.h"
+#include "link/service_manager.h"
+#include "platform/win32/native_handles.h"
 #include "resource_twtray.h"
 #include "tray/boost_plan.h"
 #include "tray/launch_paths.h"
-#include "tray/service_state.h"
-
-const wchar_t kTrayWindowTitle[] = L"Tidewarden Tray Icon";
-const wchar_t kTrayNotifyMessage[] = L"Tidewarden.TwTray.Notify";
-const wchar_t kTaskbarCreatedMessage[] = L"TaskbarCreated";
 
 namespace {
 
@@ -31,9 +29,9 @@ bool ReadModulePath(wchar_t (&path)[MAX_PATH]) {
   return length > 0 && length < MAX_PATH;  // MAX_PATH itself means cut short
 }
 
-CTrayWindow::CTrayWindow(HINSTANCE instance, CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze,
-                         UINT notifyMessage, UINT taskbarMessage, bool administrator)
-    : m_instance(instance),
+CTrayWindow::CTrayWindow(CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze, UINT notifyMessage,
+                         UINT taskbarMessage, bool administrator)
+    : ui::Dialog(IDD_TWTRAY),
       m_gauge(gauge),
       m_cache(cache),
       m_squeeze(squeeze),
@@ -45,19 +43,17 @@ void CTrayWindow::Run() {
   if (FindWindowW(nullptr, kTrayWindowTitle)) return;  // one monitor per desktop
 
   m_notifyData = NOTIFYICONDATAW{};
-  m_busyIcon = static_cast<HICON>(
-      LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TWTRAY_BUSY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-  m_baseIcon = static_cast<HICON>(
-      LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TWTRAY_BASE), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  m_busyIcon.Reset(static_cast<HICON>(
+      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(IDI_TWTRAY_BUSY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
+  m_baseIcon.Reset(static_cast<HICON>(
+      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(IDI_TWTRAY_BASE), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
   m_gauge.TakeTotal();
-  m_gauge.SetReady(m_baseIcon, m_busyIcon);
+  m_gauge.SetReady(m_baseIcon.Get(), m_busyIcon.Get());
 
-  m_window = CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_TWTRAY), nullptr, &CTrayWindow::DialogProc,
-                                reinterpret_cast<LPARAM>(this));
-  if (!m_window) return;
-  m_menu = LoadMenuW(m_instance, MAKEINTRESOURCEW(IDR_TWTRAY_MENU));
-  SetTimer(m_window, kTimerId, kTimerMs, nullptr);
-  SetWindowTextW(m_window, kTrayWindowTitle);
+  if (!Create(nullptr)) return;
+  m_menu.Reset(LoadMenuW(ui::Instance(), MAKEINTRESOURCEW(IDR_TWTRAY_MENU)));
+  SetTimer(m_hwnd, kTimerId, kTimerMs, nullptr);
+  SetWindowTextW(m_hwnd, kTrayWindowTitle);
 
   AllowTaskbarCreated();
 
@@ -68,38 +64,15 @@ void CTrayWindow::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
 
-  DestroyWindow(m_window);
-  m_window = nullptr;
-  if (m_menu) DestroyMenu(m_menu);
-  m_menu = nullptr;
+  DestroyWindow();
+  m_menu.Reset();
 }
 
-INT_PTR CALLBACK CTrayWindow::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, DWLP_USER, lParam);
-    reinterpret_cast<CTrayWindow*>(lParam)->m_window = window;
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<CTrayWindow*>(GetWindowLongPtrW(window, DWLP_USER));
-  if (!self) return FALSE;
-  return self->OnMessage(message, wParam, lParam) ? TRUE : FALSE;
-}
-
-bool CTrayWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CLOSE:
-      RemoveEntry();
-      PostQuitMessage(0);
-      return true;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return true;
-    case WM_TIMER:
-      if (wParam != kTimerId) return false;
-      OnTimer();
-      return true;
-    default:
-      break;
+bool CTrayWindow::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+  if (message == WM_CLOSE) {
+    RemoveEntry();
+    PostQuitMessage(0);
+    return true;
   }
   // Registered messages: 0 means the registration failed and matches nothing.
   if (m_notifyMessage && message == m_notifyMessage) {
@@ -113,12 +86,12 @@ bool CTrayWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return false;
 }
 
-void CTrayWindow::OnCommand(UINT id) {
+bool CTrayWindow::OnCommand(WORD id, WORD, HWND) {
   // The greyed commands cannot be chosen from the menu; one posted by another
   // program is refused in the same way.
   if (!m_administrator)
     for (UINT refused : kSystemChangingCommands)
-      if (id == refused) return;
+      if (id == refused) return true;
 
   switch (id) {
     case ID_TRAY_ABOUT:
@@ -143,14 +116,16 @@ void CTrayWindow::OnCommand(UINT id) {
       OpenBesideModule(kControlPanelFile, L"progsettings", SW_SHOWNORMAL);
       break;
     case ID_TRAY_EXIT:
-      PostMessageW(m_window, WM_CLOSE, 0, 0);
+      PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
       break;
     default:
       break;
   }
+  return true;
 }
 
-void CTrayWindow::OnTimer() {
+void CTrayWindow::OnTimer(UINT_PTR id) {
+  if (id != kTimerId) return;
   if (m_entryAdded) {
     UpdateIcon();
   } else if (++m_addRetryTicks >= kTicksPerAddRetry) {
@@ -181,7 +156,7 @@ void CTrayWindow::OnTrayNotify(LPARAM mouseMessage) {
 bool CTrayWindow::AddEntry() {
   m_notifyData = NOTIFYICONDATAW{};
   m_notifyData.cbSize = kNotifyDataSize;
-  m_notifyData.hWnd = m_window;
+  m_notifyData.hWnd = m_hwnd;
   m_notifyData.uID = kEntryId;
   m_notifyData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_notifyData.uCallbackMessage = m_notifyMessage;
@@ -207,7 +182,7 @@ void CTrayWindow::AllowTaskbarCreated() {
   using FilterProcess = BOOL(WINAPI*)(UINT, DWORD);
   if (auto filterWindow = reinterpret_cast<FilterWindow>(
           reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")))) {
-    filterWindow(m_window, m_taskbarMessage, kAllow, nullptr);
+    filterWindow(m_hwnd, m_taskbarMessage, kAllow, nullptr);
   } else if (auto filterProcess = reinterpret_cast<FilterProcess>(
                  reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter")))) {
     filterProcess(m_taskbarMessage, kAllow);
@@ -233,27 +208,29 @@ void CTrayWindow::UpdateIcon() {
 
 void CTrayWindow::RefreshMenuState() {
   m_enabled = TidewardenServiceRunning();
-  CheckMenuItem(m_menu, ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(m_menu.Get(), ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
   if (!m_administrator)
-    for (UINT id : kSystemChangingCommands) EnableMenuItem(m_menu, id, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+    for (UINT id : kSystemChangingCommands) EnableMenuItem(m_menu.Get(), id, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
 }
 
 void CTrayWindow::ShowMenu() {
-  HMENU popup = GetSubMenu(m_menu, 0);
+  HMENU popup = GetSubMenu(m_menu.Get(), 0);
   if (!popup) return;
   // Foreground first, or the menu would not close when the user clicks elsewhere.
-  SetForegroundWindow(m_window);
+  SetForegroundWindow(m_hwnd);
   POINT cursor{};
   GetCursorPos(&cursor);
-  if (TrackPopupMenu(popup, TPM_RIGHTALIGN, cursor.x, cursor.y, 0, m_window, nullptr))
-    PostMessageW(m_window, WM_NULL, 0, 0);
+  if (TrackPopupMenu(popup, TPM_RIGHTALIGN, cursor.x, cursor.y, 0, m_hwnd, nullptr))
+    PostMessageW(m_hwnd, WM_NULL, 0, 0);
 }
 
 void CTrayWindow::ToggleService() {
   m_enabled = !m_enabled;
-  CheckMenuItem(m_menu, ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(m_menu.Get(), ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
+  wchar_t arguments[64];
+  if (!NetServiceArguments(m_enabled, arguments, sizeof arguments / sizeof arguments[0])) return;
   // Not waited for: the next menu-state refresh shows whether it worked.
-  StartSystemProgram(kNetProgram, NetServiceArguments(m_enabled), CREATE_NO_WINDOW, SW_HIDE);
+  StartSystemProgram(kNetProgram, arguments, CREATE_NO_WINDOW, SW_HIDE);
 }
 
 void CTrayWindow::BoostMemory() {
@@ -290,10 +267,10 @@ void CTrayWindow::StartSystemProgram(const wchar_t* program, const wchar_t* argu
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show;
   PROCESS_INFORMATION process{};
-  // No handle of the monitor is passed on.
-  if (CreateProcessW(application, commandLine, nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &startup,
-                     &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  // No handle of the monitor is passed on, and none of the new process is kept.
+  if (!CreateProcessW(application, commandLine, nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &startup,
+                      &process))
+    return;
+  const platform::NativeHandle started(process.hProcess);
+  const platform::NativeHandle thread(process.hThread);
 }

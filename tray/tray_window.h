@@ -1,6 +1,7 @@
-// CTrayWindow: the monitor's hidden window, its notification-area entry and its
-// pop-up menu, and the commands behind the menu. One per desktop, found by its
-// title; everything runs on the one user-interface thread.
+// CTrayWindow: the monitor's hidden window (a dialog of the window layer), its
+// notification-area entry and its pop-up menu, and the commands behind the
+// menu. One per desktop, found by its title (kTrayWindowTitle); everything runs
+// on the one user-interface thread.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
@@ -11,15 +12,13 @@
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "tray/gauge.h"
-
-extern const wchar_t kTrayWindowTitle[];    // "Tidewarden Tray Icon"
-extern const wchar_t kTrayNotifyMessage[];  // "Tidewarden.TwTray.Notify"
-extern const wchar_t kTaskbarCreatedMessage[];  // "TaskbarCreated"
+#include "ui/gdi.h"
+#include "ui/window.h"
 
 // The full path of the running program; false when it cannot be read whole.
 bool ReadModulePath(wchar_t (&path)[MAX_PATH]);
 
-class CTrayWindow {
+class CTrayWindow : public ui::Dialog {
  public:
   // Timer 1 keeps the icon current; the menu's state follows the service every
   // twelfth tick (about 6.1 s).
@@ -30,21 +29,24 @@ class CTrayWindow {
   // restarted without telling the monitor), it is added again every fourth tick.
   static constexpr int kTicksPerAddRetry = 4;
 
-  CTrayWindow(HINSTANCE instance, CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze, UINT notifyMessage,
-              UINT taskbarMessage, bool administrator);
-  CTrayWindow(const CTrayWindow&) = delete;
-  CTrayWindow& operator=(const CTrayWindow&) = delete;
+  CTrayWindow(CGauge& gauge, CSystemCache& cache, CSqueezeRam& squeeze, UINT notifyMessage, UINT taskbarMessage,
+              bool administrator);
 
   // Returns at once when a monitor already runs on this desktop; otherwise makes
   // the window and the entry and runs the message loop until a close request.
   // A shell that refuses the entry at first is asked again until it takes it.
   void Run();
 
+ protected:
+  // The window is never shown: no control takes the focus.
+  BOOL OnInitDialog() override { return FALSE; }
+  // The menu's commands, and the same commands posted by other programs.
+  bool OnCommand(WORD id, WORD code, HWND control) override;
+  void OnTimer(UINT_PTR id) override;
+  // The close request, the entry's notifications and the shell's "TaskbarCreated".
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
  private:
-  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnCommand(UINT id);
-  void OnTimer();
   void OnTrayNotify(LPARAM mouseMessage);
 
   // Adds the entry (or, when the shell still has it, shows the current icon in
@@ -64,7 +66,6 @@ class CTrayWindow {
   // A program of the system directory, started by its full path.
   void StartSystemProgram(const wchar_t* program, const wchar_t* arguments, DWORD creationFlags, WORD show);
 
-  HINSTANCE m_instance;
   CGauge& m_gauge;
   CSystemCache& m_cache;
   CSqueezeRam& m_squeeze;
@@ -72,15 +73,15 @@ class CTrayWindow {
   const UINT m_taskbarMessage;
   const bool m_administrator;
 
-  HWND m_window = nullptr;
-  HMENU m_menu = nullptr;
+  ui::Menu m_menu;
   NOTIFYICONDATAW m_notifyData{};
   bool m_enabled = true;
   int m_ticks = 0;
   bool m_entryAdded = false;
   int m_addRetryTicks = 0;
-  HICON m_baseIcon = nullptr;
-  HICON m_busyIcon = nullptr;
+  // Lent to the gauge, which draws over the base icon and shows the busy one.
+  ui::Icon m_baseIcon;
+  ui::Icon m_busyIcon;
   // What the shell shows: the icon last handed over and the gauge's redraw count
   // then; the shell is told again only when either changed.
   std::uint32_t m_shownRedraws = 0;

@@ -1,47 +1,45 @@
-// Owners for GDI objects and device contexts: each releases what it holds when
-// it goes out of scope, so that no drawing path leaks a handle on an early return.
+// Owners for GDI objects, device contexts, menus and icons: each releases what
+// it holds when it goes out of scope, so that no drawing path leaks a handle on
+// an early return. The objects' owners are the platform's one owner template.
 #pragma once
 #include <windows.h>
 
+#include "platform/handles.h"
+
 namespace ui {
 
-// A pen, brush, font, bitmap or region, deleted with DeleteObject.
+// A pen, brush, font, bitmap or region, deleted with DeleteObject. Release
+// gives one up, e.g. to SetWindowRgn, which then owns it.
 template <typename Handle>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Handle handle) : m_handle(handle) {}
-  ~GdiObject() { Reset(); }
-  GdiObject(GdiObject&& other) noexcept : m_handle(other.Release()) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-
-  Handle Get() const { return m_handle; }
-  explicit operator bool() const { return m_handle != nullptr; }
-  // Gives the handle up, e.g. to SetWindowRgn, which then owns it.
-  Handle Release() {
-    Handle handle = m_handle;
-    m_handle = nullptr;
-    return handle;
-  }
-  void Reset(Handle handle = nullptr) {
-    if (m_handle) DeleteObject(m_handle);
-    m_handle = handle;
-  }
-
- private:
-  Handle m_handle = nullptr;
+struct GdiObjectTraits {
+  using Value = Handle;
+  static Value None() { return nullptr; }
+  static void Close(Value handle) { DeleteObject(handle); }
 };
+template <typename Handle>
+using GdiObject = platform::Owned<GdiObjectTraits<Handle>>;
 
 using Bitmap = GdiObject<HBITMAP>;
 using Brush = GdiObject<HBRUSH>;
 using Font = GdiObject<HFONT>;
 using Pen = GdiObject<HPEN>;
 using Region = GdiObject<HRGN>;
+
+// A menu loaded from a resource (or made), destroyed with DestroyMenu.
+struct MenuTraits {
+  using Value = HMENU;
+  static Value None() { return nullptr; }
+  static void Close(Value menu) { DestroyMenu(menu); }
+};
+using Menu = platform::Owned<MenuTraits>;
+
+// An icon or cursor loaded without LR_SHARED or drawn, destroyed with DestroyIcon.
+struct IconTraits {
+  using Value = HICON;
+  static Value None() { return nullptr; }
+  static void Close(Value icon) { DestroyIcon(icon); }
+};
+using Icon = platform::Owned<IconTraits>;
 
 // Selects an object into a context and puts the previous one back on exit.
 class SelectGuard {

@@ -1,11 +1,11 @@
 #include "ui/message_box.h"
 
+#include "link/names.h"
+
 namespace ui {
 
-const wchar_t kApplicationTitle[] = L"Quenvolt Tidewarden";
-
 int AppMessageBox(const wchar_t* text, UINT type) {
-  return MessageBoxW(GetActiveWindow(), text, kApplicationTitle, type);
+  return MessageBoxW(GetActiveWindow(), text, kControlPanelTitle, type);
 }
 
 }  // namespace ui

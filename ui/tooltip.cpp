@@ -45,6 +45,18 @@ bool ToolTipCtrl::AddTool(HWND control, const wchar_t* text) {
   return SendMessageW(m_hwnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 
+bool ToolTipCtrl::AddAreaTool(HWND owner, UINT_PTR id, const RECT& area, const wchar_t* text) {
+  if (!m_hwnd || !owner) return false;
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = owner;
+  info.uId = id;
+  info.rect = area;
+  info.hinst = Instance();
+  info.lpszText = const_cast<wchar_t*>(text);
+  return SendMessageW(m_hwnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+}
+
 void ToolTipCtrl::SetFont(const LOGFONTW& font, bool redraw) {
   Font made(CreateFontIndirectW(&font));
   if (!made) return;

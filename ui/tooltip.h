@@ -24,6 +24,9 @@ class ToolTipCtrl {
   void SetDisplayTime(int milliseconds);
   // The whole control is the tool; the text may be several sentences long.
   bool AddTool(HWND control, const wchar_t* text);
+  // A tool over an area of the owner's client area, id unique among the owner's
+  // area tools: the tip of a disabled control, whose mouse messages the owner gets.
+  bool AddAreaTool(HWND owner, UINT_PTR id, const RECT& area, const wchar_t* text);
   // The tooltip keeps its own font made from the description.
   void SetFont(const LOGFONTW& font, bool redraw);
   // Passes mouse messages on so that tips appear on hover; others are ignored.

@@ -1,5 +1,6 @@
-// The control panel's window layer: a base for every window object, subclassed
-// controls, and dialogs (modal and modeless) built from resource templates.
+// The window layer of the tray monitor and the control panel: a base for every
+// window object, subclassed controls, and dialogs (modal and modeless) built
+// from resource templates.
 //
 // A window object finds itself from its handle through a window property, so a
 // message loop can walk from the window a message is for up through its parents

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "platform/win32/native_handles.h"
 #include "update/shared_state.h"
 #include "update/transfer_rules.h"
 #include "update/url_policy.h"
@@ -69,21 +69,13 @@ struct Transfer {
 };
 using TransferHandOff = SharedHandOff<Transfer>;
 
-class InternetHandle {
- public:
-  explicit InternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
-  ~InternetHandle() {
-    if (handle_) InternetCloseHandle(handle_);
-  }
-  InternetHandle(InternetHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
+// A WinINet session or request, closed with InternetCloseHandle.
+struct InternetHandleTraits {
+  using Value = HINTERNET;
+  static Value None() { return nullptr; }
+  static void Close(Value handle) { InternetCloseHandle(handle); }
 };
+using InternetHandle = platform::Owned<InternetHandleTraits>;
 
 // The address as the policy reads it, when every character is plain ASCII (so
 // that what is checked is exactly what WinINet is given); false otherwise.
@@ -130,9 +122,9 @@ InternetHandle OpenFollowingRedirects(HINTERNET session, std::wstring address) {
     DWORD flags = kRequestFlags;
     if (parts.scheme == "https") flags |= INTERNET_FLAG_SECURE;
     InternetHandle request(InternetOpenUrlW(session, address.c_str(), nullptr, 0, flags, 0));
-    if (!request || !IsRedirectStatus(StatusCode(request.get()))) return request;
+    if (!request || !IsRedirectStatus(StatusCode(request.Get()))) return request;
     if (redirects == kMaxRedirects) return InternetHandle();
-    address = RedirectTarget(request.get(), address);
+    address = RedirectTarget(request.Get(), address);
   }
 }
 
@@ -144,13 +136,13 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
   if (source.empty() || localPath.empty()) return false;
 
   InternetHandle request = OpenFollowingRedirects(session, source);
-  if (!request || StatusCode(request.get()) != 200) return false;
+  if (!request || StatusCode(request.Get()) != 200) return false;
 
   wchar_t lengthText[32] = L"";
   DWORD size = sizeof lengthText;
   unsigned long long expected = 0;
   bool lengthKnown = false;
-  if (HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
+  if (HttpQueryInfoW(request.Get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
     wchar_t* end = nullptr;
     expected = std::wcstoull(lengthText, &end, 10);
     lengthKnown = end != lengthText && *end == L'\0';
@@ -159,9 +151,9 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
   // A file announced larger than the cap is not begun.
   if (lengthKnown && !WithinCap(expected, transfer.maxFileBytes)) return false;
 
-  HANDLE local = CreateFileW(localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-  if (local == INVALID_HANDLE_VALUE) return false;
+  platform::NativeFile local(
+      CreateFileW(localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!local) return false;
 
   bool complete = false;
   std::vector<char> buffer(64 * 1024);
@@ -169,7 +161,7 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
   for (;;) {
     if (transfer.cancelled) break;
     DWORD read = 0;
-    if (!InternetReadFile(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) break;
+    if (!InternetReadFile(request.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) break;
     if (read == 0) {
       complete = !lengthKnown || received == expected;
       break;
@@ -177,11 +169,13 @@ bool FetchOne(HINTERNET session, const QueuedFile& file, Transfer& transfer) {
     // Nor is one that keeps coming past it.
     if (!WithinCap(received + read, transfer.maxFileBytes)) break;
     DWORD written = 0;
-    if (!WriteFile(local, buffer.data(), read, &written, nullptr) || written != read) break;
+    if (!WriteFile(local.Get(), buffer.data(), read, &written, nullptr) || written != read) break;
     received += read;
     transfer.received = received;
   }
-  if (!CloseHandle(local)) complete = false;
+  // Closed here and checked: the close writes the last data out, and a failed
+  // close leaves the file incomplete.
+  if (!CloseHandle(local.Release())) complete = false;
   if (!complete) DeleteFileW(localPath.c_str());
   return complete;
 }
@@ -190,13 +184,13 @@ void RunTransfer(Transfer& transfer) {
   InternetHandle session(InternetOpenW(L"Tidewarden Update", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return;
   DWORD timeout = kConnectTimeoutMs;
-  InternetSetOptionW(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(session.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
   timeout = kTransferTimeoutMs;
-  InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-  InternetSetOptionW(session.get(), INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(session.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(session.Get(), INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof timeout);
   for (std::size_t index = 0; index < transfer.files.size(); ++index) {
     transfer.current = static_cast<int>(index);
-    if (!FetchOne(session.get(), transfer.files[index], transfer)) return;
+    if (!FetchOne(session.Get(), transfer.files[index], transfer)) return;
   }
   transfer.succeeded = true;
 }
@@ -305,7 +299,7 @@ HWND CreateProgressWindow(HWND owner, Transfer& transfer) {
 bool TransferWithProgress(HWND owner, const std::shared_ptr<Transfer>& shared) {
   Transfer& transfer = *shared;
   void* context = TransferHandOff::Give(shared);
-  HANDLE worker = CreateThread(nullptr, 0, TransferThread, context, 0, nullptr);
+  platform::NativeHandle worker(CreateThread(nullptr, 0, TransferThread, context, 0, nullptr));
   if (!worker) {
     TransferHandOff::Take(context);  // the worker never started: its reference goes back
     return false;
@@ -321,7 +315,8 @@ bool TransferWithProgress(HWND owner, const std::shared_ptr<Transfer>& shared) {
   bool quit = false;
   WPARAM quitCode = 0;
   for (;;) {
-    DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT);
+    const HANDLE waited = worker.Get();
+    DWORD woken = MsgWaitForMultipleObjects(1, &waited, FALSE, INFINITE, QS_ALLINPUT);
     if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -337,8 +332,7 @@ bool TransferWithProgress(HWND owner, const std::shared_ptr<Transfer>& shared) {
       DispatchMessageW(&message);
     }
   }
-  WaitForSingleObject(worker, INFINITE);
-  CloseHandle(worker);
+  WaitForSingleObject(worker.Get(), INFINITE);
 
   // Re-enable the owner first, so that it gets the activation back.
   if (ownerWasEnabled) EnableWindow(owner, TRUE);

@@ -1,6 +1,7 @@
 #include "panel/controls/hover_button.h"
 
 #include "panel/controls/strip_frame.h"
+#include "panel/skin_bitmap.h"
 #include "resources/resource_tw.h"
 
 namespace {
@@ -19,8 +20,7 @@ HWND CHoverButton::CreateButton(HWND parent, UINT id) {
 }
 
 BOOL CHoverButton::LoadBitmap(UINT bitmapId) {
-  m_strip.Reset(static_cast<HBITMAP>(
-      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS)));
+  m_strip.Reset(skin::LoadPicture(bitmapId));
   BITMAP info{};
   if (m_strip) GetObjectW(m_strip.Get(), sizeof info, &info);
   const FrameSize frame = StripFrameSize(info.bmWidth, info.bmHeight);

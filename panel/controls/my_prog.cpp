@@ -1,6 +1,7 @@
 #include "panel/controls/my_prog.h"
 
 #include "panel/controls/skin_colour.h"
+#include "panel/skin_bitmap.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
 
@@ -23,8 +24,7 @@ COLORREF TwiceLighter(COLORREF colour) { return Lighten(Lighten(colour)); }
 
 // Draws a piece from its bitmap, count times side by side.
 void DrawPiece(HDC dc, UINT bitmapId, int x, int y, int width, int count) {
-  ui::Bitmap bitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP,
-                                                    0, 0, LR_DEFAULTCOLOR)));
+  ui::Bitmap bitmap(skin::LoadPicture(bitmapId));
   if (!bitmap) return;
   ui::MemoryDc memory(dc);
   ui::SelectGuard select(memory.Get(), bitmap.Get());

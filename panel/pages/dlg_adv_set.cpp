@@ -47,6 +47,9 @@ std::uint32_t SliderPosition(HWND slider) {
   return position < 0 ? 0 : static_cast<std::uint32_t>(position);
 }
 
+constexpr CSkinPage::PolicyControl kPolicyControls[] = {{SettingId::MaxCacheSize, IDC_ADV_CEILING_SLIDER},
+                                                        {SettingId::BasedOnRam, IDC_ADV_SHARE_SLIDER}};
+
 }  // namespace
 
 CDlgAdvSet::CDlgAdvSet() : CSkinPage(IDD_ADVANCED) {}
@@ -140,6 +143,7 @@ void CDlgAdvSet::EnableByMode() {
   for (int id : {IDC_ADV_CEILING_RIGHT, IDC_ADV_SHARE_SLIDER, IDC_ADV_CEILING_SLIDER, IDC_ADV_INTERVAL_SLIDER,
                  IDC_ADV_INTERVAL_LABEL, IDC_ADV_SHARE_LABEL, IDC_ADV_CEILING_LABEL, IDC_ADV_DEFAULT_INTERVAL})
     EnableWindow(GetDlgItem(m_hwnd, id), custom);
+  DisablePinnedControls(kPolicyControls);
 }
 
 void CDlgAdvSet::OnSliderMoved() {

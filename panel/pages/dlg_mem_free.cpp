@@ -33,6 +33,10 @@ const wchar_t kFloorTip[] =
     L"your total System Memory.";
 
 // The controls that follow the Furlex switch.
+constexpr CSkinPage::PolicyControl kPolicyControls[] = {
+    {SettingId::MemoryFurlexPlus, IDC_FURLEX_ENABLE},   {SettingId::MemoryFurlexPlus, IDC_FURLEX_DISABLE},
+    {SettingId::RamAvailable, IDC_FURLEX_FLOOR_SLIDER}, {SettingId::IsAutoOptHour, IDC_FURLEX_AUTO_OPTIMIZE},
+    {SettingId::AutoOptHour, IDC_FURLEX_HOURS_SLIDER}};
 constexpr int kFurlexGroup[] = {IDC_FURLEX_HOURS_LABEL, IDC_FURLEX_HOURS_SLIDER, IDC_FURLEX_AUTO_OPTIMIZE,
                                 IDC_FURLEX_FLOOR_LABEL, IDC_FURLEX_FLOOR_RIGHT,  IDC_FURLEX_FLOOR_SLIDER};
 
@@ -108,6 +112,7 @@ void CDlgMemFree::LoadSettings(bool setFloorRange) {
 
 void CDlgMemFree::EnableFurlexGroup(bool enable) {
   for (int id : kFurlexGroup) EnableWindow(GetDlgItem(m_hwnd, id), enable ? TRUE : FALSE);
+  DisablePinnedControls(kPolicyControls);
 }
 
 void CDlgMemFree::UpdateLabels() {
@@ -136,6 +141,7 @@ void CDlgMemFree::OnAutoOptimizeBox() {
   const std::uint32_t stored = g_options.SetIsAutoOptHour(g_options.GetIsAutoOptHour() == 0 ? 1 : 0);
   CheckDlgButton(m_hwnd, IDC_FURLEX_AUTO_OPTIMIZE, stored != 0 ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(m_hoursSlider.Handle(), stored != 0 ? TRUE : FALSE);
+  DisablePinnedControls(kPolicyControls);
 }
 
 void CDlgMemFree::OnSliderMoved() {

@@ -22,6 +22,8 @@ const wchar_t kDataSafeTip[] =
 const wchar_t kEnableTip[] =
     L"Enables Data Safe. Recommended On. It not only provides safety but also improves performance. It frees any "
     L"precious memory used by cache and by that reducing cache misses.";
+constexpr CSkinPage::PolicyControl kPolicyControls[] = {{SettingId::DataSafe, IDC_DATA_SAFE_ENABLE},
+                                                        {SettingId::DataSafe, IDC_DATA_SAFE_DISABLE}};
 const wchar_t kDisableTip[] = L"Turns Data Safe Off. It reverts back to default system settings. Not Recommended.";
 
 }  // namespace
@@ -43,6 +45,7 @@ BOOL CDlgMemSafe::OnInitDialog() {
   m_toolTip.AddTool(GetDlgItem(m_hwnd, IDC_DATA_SAFE_ENABLE), kDataSafeTip);
   m_toolTip.AddTool(GetDlgItem(m_hwnd, IDC_DATA_SAFE_ENABLE), kEnableTip);
   m_toolTip.AddTool(GetDlgItem(m_hwnd, IDC_DATA_SAFE_DISABLE), kDisableTip);
+  DisablePinnedControls(kPolicyControls);
   return TRUE;
 }
 

@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "panel/panel_globals.h"
 #include "panel/pages/profile_file.h"
-#include "panel/pages/service_link.h"
 #include "panel/pc_app.h"
 #include "panel/skin.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
-#include "service/service_host.h"
 #include "settings/operating_mode.h"
 #include "settings/prg_options.h"
 
@@ -19,6 +19,10 @@ namespace {
 
 // The radio button of each mode, in the order of the modes' values.
 constexpr int kModeButtons[kModeCount] = {IDC_MODE_AUTOMATIC, IDC_MODE_CUSTOM, IDC_MODE_WORKSTATION, IDC_MODE_SERVER};
+constexpr CSkinPage::PolicyControl kPolicyControls[] = {{SettingId::Mode, IDC_MODE_AUTOMATIC},
+                                                        {SettingId::Mode, IDC_MODE_CUSTOM},
+                                                        {SettingId::Mode, IDC_MODE_WORKSTATION},
+                                                        {SettingId::Mode, IDC_MODE_SERVER}};
 
 const wchar_t* const kDescriptions[kModeCount] = {
     L"Tidewarden runs in automatic mode. It adapts itself to factors such as Memory load, No. of applications and "
@@ -123,6 +127,7 @@ BOOL CDlgSetings::OnInitDialog() {
   }
   AddTips();
   for (int id : kModeButtons) EnableWindow(GetDlgItem(m_hwnd, id), TRUE);
+  DisablePinnedControls(kPolicyControls);
   return TRUE;
 }
 

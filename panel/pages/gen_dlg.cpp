@@ -1,16 +1,16 @@
 #include "panel/pages/gen_dlg.h"
 
+#include "link/mutex_probe.h"
+#include "link/names.h"
+#include "link/service_manager.h"
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_app.h"
 #include "panel/size_text.h"
 #include "panel/skin.h"
-#include "panel/pages/service_link.h"
 #include "panel/pages/status_figures.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
-#include "service/service_control.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ void CgenDlg::OnTimer(UINT_PTR id) {
 }
 
 void CgenDlg::ShowServiceState() {
-  const int running = PanelServiceRunning() ? 1 : 0;
+  const int running = TidewardenServiceRunning() ? 1 : 0;
   // Unchanged: the button and the line show it already.
   if (running == m_serviceShown) return;
   m_serviceShown = running;
@@ -226,7 +226,7 @@ void CgenDlg::OnServiceButton() {
   }
   HWND button = m_serviceButton.Handle();
   EnableWindow(button, FALSE);
-  const bool running = PanelServiceRunning();
+  const bool running = TidewardenServiceRunning();
   g_autoCloseCounter = 0;
   // Blocks for about two seconds: the stop waits 2048 ms before it looks again.
   if (running)

@@ -5,6 +5,30 @@
 #include "ui/gdi.h"
 #include "ui/mem_dc.h"
 
+namespace {
+
+const wchar_t kPinnedTip[] =
+    L"Your organisation manages this setting through Group Policy, so it cannot be changed here.";
+
+}  // namespace
+
+void CSkinPage::DisablePinnedControls(const PolicyControl* controls, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!PolicyPins(controls[i].setting)) continue;
+    HWND control = GetDlgItem(m_hwnd, controls[i].id);
+    if (!control) continue;
+    EnableWindow(control, FALSE);
+    if (m_pinnedTipsGiven) continue;
+    // A disabled control gets no mouse messages, its page does: the tip
+    // belongs to the area the control covers.
+    RECT area;
+    GetWindowRect(control, &area);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&area), 2);
+    m_toolTip.AddAreaTool(m_hwnd, static_cast<UINT_PTR>(controls[i].id), area, kPinnedTip);
+  }
+  m_pinnedTipsGiven = true;
+}
+
 bool CSkinPage::PreTranslateMessage(MSG* message) {
   m_toolTip.RelayEvent(message);
   return false;

@@ -10,6 +10,9 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
+#include "settings/policy.h"
 #include "ui/tooltip.h"
 #include "ui/window.h"
 
@@ -26,6 +29,11 @@ class CSkinPage : public ui::Dialog {
   // The main window has given every control its font; a page with controls in
   // a font of its own sets it again here.
   virtual void OnMainFontSet() {}
+  // A control of a setting that Group Policy can pin.
+  struct PolicyControl {
+    SettingId setting;
+    int id;
+  };
 
  protected:
   // Stored settings changed (see above); the page shows them again.
@@ -40,5 +48,17 @@ class CSkinPage : public ui::Dialog {
   virtual void PaintDecoration(HDC /*dc*/) {}
   HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind) override;
 
+  // Disables the controls whose setting a policy pins, each with a tip saying
+  // that the organisation manages it (given once). Called after every change
+  // of the page's own enabling, so that none of them comes back.
+  void DisablePinnedControls(const PolicyControl* controls, std::size_t count);
+  template <std::size_t N>
+  void DisablePinnedControls(const PolicyControl (&controls)[N]) {
+    DisablePinnedControls(controls, N);
+  }
+
   ui::ToolTipCtrl m_toolTip;
+
+ private:
+  bool m_pinnedTipsGiven = false;
 };

@@ -224,6 +224,19 @@ std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name) {
   return g_machine.keys[open->path].erase(sim::Fold(name ? name : L"")) ? kOk : kErrFileNotFound;
 }
 
+std::uint32_t DeleteRegKey(RegKey hive, const wchar_t* subKey) {
+  sim::SimScope scope;
+  if (g_machine.registryDenied) return kErrAccessDenied;
+  const std::wstring path = sim::KeyPath(hive, subKey ? subKey : L"");
+  if (path.empty() || !g_machine.keys.count(path)) return kErrFileNotFound;
+  // Like RegDeleteKeyW: a key with sub-keys stays.
+  auto below = g_machine.keys.lower_bound(path + L"\\");
+  if (below != g_machine.keys.end() && below->first.compare(0, path.size() + 1, path + L"\\") == 0)
+    return kErrAccessDenied;
+  g_machine.keys.erase(path);
+  return kOk;
+}
+
 std::uint32_t CloseRegKey(RegKey key) {
   sim::SimScope scope;
   if (key == kHiveLocalMachine || key == kHiveCurrentUser) return kOk;

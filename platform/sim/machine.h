@@ -16,6 +16,7 @@
 #include "platform/native.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "platform/sim/eventlog.h"
 #include "platform/sim/events.h"
 #include "platform/sim/files.h"
 
@@ -148,6 +149,8 @@ struct Machine {
   Volumes volumes;
   Files files;
   Events events;
+  EventLog eventLog;
+  PolicyRefresh policyRefresh;
   ServiceManager serviceManager;
   std::wstring modulePath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
   std::wstring console;  // what the program wrote to standard output

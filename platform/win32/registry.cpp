@@ -49,6 +49,10 @@ std::uint32_t DeleteRegValue(RegKey key, const wchar_t* name) {
   return static_cast<std::uint32_t>(RegDeleteValueW(ToHkey(key), name));
 }
 
+std::uint32_t DeleteRegKey(RegKey hive, const wchar_t* subKey) {
+  return static_cast<std::uint32_t>(RegDeleteKeyW(ToHkey(hive), subKey));
+}
+
 std::uint32_t CloseRegKey(RegKey key) { return static_cast<std::uint32_t>(::RegCloseKey(ToHkey(key))); }
 
 }  // namespace platform

@@ -1,239 +1,123 @@
 // twdriver: a small Windows console program that the end-to-end suite runs under
-// Wine to exercise the real programs' code and to read what the system reports.
-// Each command prints plain "key value" lines and exits 0 on success.
-#include <windows.h>
-
-#include <cstdio>
-#include <cwchar>
-#include <string>
-
-#include "platform/rights.h"
-#include "settings/prg_options.h"
+// Wine to drive the real programs and to read what the system reports. Each
+// command prints plain "key value" lines and exits 0 on success.
+//
+// Every command is a row of the table below (its handler lives in the driver_*
+// file driver.h names); the rows also make the usage: `twdriver help`.
+#include "tests/e2e/driver.h"
 
 namespace {
 
-int Usage() {
-  std::fputs(
-      "usage: twdriver COMMAND\n"
-      "  memory                  what GlobalMemoryStatus and GlobalMemoryStatusEx report\n"
-      "  settings panel|service  construct that program's settings object on the real registry\n"
-      "  rights                  the administrative-rights test of this process\n"
-      "  limited COMMAND...      run twdriver COMMAND... through the linked limited token\n"
-      "  set-mode N              as the control panel: store Settings = N and print the result\n"
-      "  version FILE            the FileVersion text of FILE's version resource\n"
-      "  manifest FILE           the execution level asked for by FILE's embedded manifest\n"
-      "  wait-window TITLE [MS]  wait until a top-level window with this title exists\n"
-      "  close-window TITLE      ask that window to close and wait until it is gone\n"
-      "  item-text TITLE ID      the text of control ID in that window\n"
-      "  snapshot                CMemStatus next to GlobalMemoryStatusEx\n"
-      "  cache                   CSystemCache's answers next to the native calls' own\n"
-      "  guard                   fault inside the guard and carry on\n"
-      "  squeeze MB [--wait-go]  run one squeeze and watch it\n"
-      "  signal-go               release the squeezes waiting with --wait-go\n"
-      "  squeeze-idle [MS]       wait until no squeeze runs in the session\n"
-      "  squeeze-to-end MB       run one squeeze to its end: peak and left-over commit, the mutex after\n"
-      "  service-control CODE    send a control to the service (a stop is timed)\n"
-      "  service-wait STATE [MS] wait until the service reaches a state\n"
-      "  service-register PATH   register the service with another binary path\n"
-      "  service-start-then-stop MS  start, wait until running and MS more, time a stop\n"
-      "  service-mutex           whether the service-running mutex exists\n"
-      "  tray-entry TITLE        whether that window has its notification-area entry (id 1)\n"
-      "  tray-wait-entry TITLE 0|1 [MS]  wait until the entry is gone or there\n"
-      "  tray-windows TITLE      how many top-level windows carry this title\n"
-      "  tray-command TITLE ID [--send]  post (or send and time) a menu command\n"
-      "  tray-notify TITLE MOUSE the shell's callback with a mouse message (0x205, 0x201)\n"
-      "  tray-forget TITLE       delete the window's entry, as a restarted shell would\n"
-      "  taskbar-created         broadcast \"TaskbarCreated\"\n"
-      "  taskbar-message         the number \"TaskbarCreated\" is registered as\n"
-      "  refusing-shell MS       a shell tray window in front that refuses every entry for MS\n"
-      "  menu-window [MS]        where the open pop-up menu is\n"
-      "  menu-close TITLE        end the menu that window tracks\n"
-      "  tray-mutex squeeze|tray whether that mutex exists (the squeeze mutex is only opened)\n"
-      "  squeeze-wait 0|1 [MS]   wait until no squeeze runs or one does (only opening the mutex)\n"
-      "  start PROGRAM [ARGS]    start a program with this process's token, not waiting\n"
-      "  tray-icons TWTRAY ARTDIR|- V/T|busy...  the monitor's pictures, pixel by pixel\n"
-      "  gdi-redraws TWTRAY N    N gauge redraws through the cache; GDI objects before and after\n"
-      "  leaks-tray TITLE WARM N the running monitor's GDI objects and handles around N timer ticks\n"
-      "  leaks-panel TITLE PAGE WARM N  the same for the control panel: N page ticks and repaints\n"
-      "  window-elevation TITLE  whether the process behind that window runs elevated\n",
-      stderr);
-  return 2;
-}
+using namespace driver;
 
-int Memory() {
-  MEMORYSTATUS basic{};
-  basic.dwLength = sizeof basic;
-  GlobalMemoryStatus(&basic);
-  MEMORYSTATUSEX extended{};
-  extended.dwLength = sizeof extended;
-  if (!GlobalMemoryStatusEx(&extended)) return 1;
-  std::printf("basic_total %lu\nextended_total %llu\n", static_cast<unsigned long>(basic.dwTotalPhys),
-              static_cast<unsigned long long>(extended.ullTotalPhys));
-  return 0;
-}
+const char kPreamble[] =
+    "WINDOW is panel (the control panel's main window), page:ID (its page with\n"
+    "template ID), or the title of any other top-level window (a dialog, a message\n"
+    "box, the tray monitor's window). CONTROL and ID are control or command ids;\n"
+    "MS a time in milliseconds; numbers are decimal or 0x-hexadecimal.\n";
 
-int Settings(const wchar_t* flavour) {
-  CPrgOptions::Flavour which;
-  if (std::wcscmp(flavour, L"panel") == 0)
-    which = CPrgOptions::Flavour::ControlPanel;
-  else if (std::wcscmp(flavour, L"service") == 0)
-    which = CPrgOptions::Flavour::Service;
-  else
-    return Usage();
-  CPrgOptions options(which);
-  std::printf("can_write %d\nphysical %llu\n", options.CanWrite() ? 1 : 0,
-              static_cast<unsigned long long>(options.PhysicalBytes()));
-  return 0;
-}
+const std::vector<Command> kCommands = {
+    {"Windows and controls", "", "", nullptr},
+    {"wait-window", "WINDOW [MS]", "wait until the window is there (a page: until it is in front)", WaitWindowCommand},
+    {"wait-gone", "WINDOW [MS]", "wait until it is gone: \"gone_after_ms\"", WaitGoneCommand},
+    {"close", "WINDOW", "ask it to close and wait until it is gone", CloseCommand},
+    {"end", "WINDOW [MS]", "close every such window; end the process of one still there after MS", EndCommand},
+    {"windows", "WINDOW", "how many top-level windows fit: \"windows N\"", WindowsCommand},
+    {"children", "WINDOW", "\"window X Y W H VISIBLE ENABLED\", then a \"child ID VISIBLE CLASS X Y W H enabled= "
+                           "checked= pos= min= max= text=\" line per control", ChildrenCommand},
+    {"state", "WINDOW CONTROL", "class, text [in brackets], checked, enabled, visible, pos, min, max, rect, centre",
+     StateCommand},
+    {"wait-text", "WINDOW CONTROL PART [MS]", "wait until the control's text contains PART", WaitTextCommand},
+    {"texts", "WINDOW CONTROL MS",
+     "watch the control's text for MS: \"text AFTER_MS TEXT\" at the start and at each change", TextsCommand},
+    {"list", "WINDOW CONTROL", "the lines of a list box: \"count N\", \"item TEXT\"...", ListCommand},
+    {"click", "WINDOW CONTROL [--wait]", "click a button (--wait: until the window has handled it)", ClickCommand},
+    {"command", "WINDOW ID [--wait]", "the command a control or menu item sends its window", CommandCommand},
+    {"syscommand", "WINDOW CODE", "a system-menu command", SysCommandCommand},
+    {"key", "WINDOW KEY [CONTROL] [--wait]", "press and release a virtual key on a control or the focused one",
+     KeyCommand},
+    {"slide", "WINDOW CONTROL POSITION", "move a slider as a drag would end", SlideCommand},
+    {"focus", "WINDOW", "the active window's title and the focused control of the window's thread", FocusCommand},
+    {"tooltip", "WINDOW", "the visible tooltip of the window's process: \"tip TEXT\", \"width N\"", TooltipCommand},
+    {"fits", "WINDOW FACE HEIGHT CONTROL...", "whether the controls' texts fit them in that font", FitsCommand},
+    {"shows", "WINDOW CONTROL EXE BITMAP", "which frame of EXE's bitmap strip the control shows on screen",
+     ShowsCommand},
+    {"box", "WINDOW [MS] [NOT_PID]", "wait for a visible one: its pid, program, texts and buttons", BoxCommand},
+    {"answer", "WINDOW ID [MS]", "wait for a visible one, answer it with button ID, wait until it is gone",
+     AnswerCommand},
+    {"file-dialog", "WINDOW PATH|- [MS]", "read the system's file dialog, then enter PATH (or cancel)",
+     FileDialogCommand},
+    {"process", "WINDOW", "the process behind it: pid, image, elevated, current_directory", ProcessCommand},
+    {"menu-window", "[MS]", "where the open pop-up menu is", MenuWindowCommand},
+    {"menu-close", "WINDOW", "end the pop-up menu the window tracks", MenuCloseCommand},
 
-// Starts this program again with the given arguments under the limited token that
-// is linked to the elevated one, waits for it and passes on its exit code.
-int Limited(int argc, wchar_t** argv) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY, &token)) {
-    std::fprintf(stderr, "OpenProcessToken failed: %lu\n", GetLastError());
-    return 1;
-  }
-  TOKEN_LINKED_TOKEN linked{};
-  DWORD length = 0;
-  if (!GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &length)) {
-    std::fprintf(stderr, "GetTokenInformation(TokenLinkedToken) failed: %lu\n", GetLastError());
-    CloseHandle(token);
-    return 1;
-  }
-  CloseHandle(token);
+    {"The control panel", "", "", nullptr},
+    {"panel-open", "[MS]", "wait for the main window, accepting the service notice: notice, size, page in front",
+     PanelOpenCommand},
+    {"page-switch", "PAGE MS PROGRAM [ARGS...]", "start PROGRAM and time how long page PAGE takes to come forward",
+     PageSwitchCommand},
+    {"status-figures", "", "what the memory status page shows, and what the system reports", StatusFiguresCommand},
+    {"panel-settings", "", "the settings as the control panel's settings object reads them", PanelSettingsCommand},
+    {"set-mode", "N", "as the control panel: store Settings = N and print the result", SetModeCommand},
 
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
-  for (int i = 2; i < argc; ++i) commandLine += L" \"" + std::wstring(argv[i]) + L"\"";
+    {"The tray monitor and the shell", "", "", nullptr},
+    {"tray-entry", "WINDOW", "whether the window has its notification-area entry (id 1)", TrayEntryCommand},
+    {"tray-wait-entry", "WINDOW 0|1 [MS]", "wait until the entry is gone or there", TrayWaitEntryCommand},
+    {"tray-notify", "WINDOW MOUSE", "the shell's callback with a mouse message (0x205, 0x201)", TrayNotifyCommand},
+    {"tray-forget", "WINDOW", "delete the window's entry, as a restarted shell would", TrayForgetCommand},
+    {"taskbar-created", "", "broadcast \"TaskbarCreated\"", TaskbarCreatedCommand},
+    {"refusing-shell", "MS", "a shell tray window in front that refuses every entry for MS", RefusingShellCommand},
+    {"tray-icons", "TWTRAY ARTDIR|- ITEM...", "the monitor's pictures (ITEM: V/T or busy), pixel by pixel",
+     TrayIconsCommand},
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessAsUserW(linked.LinkedToken, self, &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
-  CloseHandle(linked.LinkedToken);
-  if (!started) {
-    std::fprintf(stderr, "CreateProcessAsUserW failed: %lu\n", GetLastError());
-    return 1;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
-}
+    {"Leaks", "", "", nullptr},
+    {"gdi-redraws", "TWTRAY N", "N gauge redraws through the cache; GDI objects before and after", GdiRedrawsCommand},
+    {"leaks-tray", "WINDOW WARM N", "the running monitor's GDI objects and handles around N timer ticks",
+     LeaksTrayCommand},
+    {"leaks-panel", "PAGE_WINDOW WARM N", "the same for the control panel: N page ticks and repaints",
+     LeaksPanelCommand},
 
-int SetMode(const wchar_t* value) {
-  CPrgOptions options(CPrgOptions::Flavour::ControlPanel);
-  std::uint32_t result = options.SetSettings(static_cast<std::uint32_t>(std::wcstoul(value, nullptr, 10)));
-  std::printf("can_write %d\nresult %u\n", options.CanWrite() ? 1 : 0, result);
-  return 0;
-}
+    {"The memory engine", "", "", nullptr},
+    {"snapshot", "", "CMemStatus next to GlobalMemoryStatusEx", SnapshotCommand},
+    {"cache", "", "CSystemCache's answers next to the native calls' own", CacheCommand},
+    {"guard", "", "fault inside the guard and carry on", GuardCommand},
+    {"squeeze", "MB [--wait-go]", "run one squeeze and watch it", SqueezeCommand},
+    {"signal-go", "", "release the squeezes waiting with --wait-go", SignalGoCommand},
+    {"squeeze-to-end", "MB", "run one squeeze to its end: peak and left-over commit, the mutex after",
+     SqueezeToEndCommand},
+    {"squeeze-storm", "N MB", "N squeeze requests after the go signal: when this process held memory",
+     SqueezeStormCommand},
+    {"squeeze-wait", "0|1 [MS]", "wait until no squeeze runs in the session, or one does", SqueezeWaitCommand},
+    {"mutex", "squeeze|tray|service", "whether that mutex exists (the squeeze mutex is only opened)", MutexCommand},
 
-int Version(const wchar_t* file) {
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(file, &ignored);
-  if (!size) {
-    std::fprintf(stderr, "GetFileVersionInfoSizeW failed: %lu\n", GetLastError());
-    return 1;
-  }
-  std::string block(size, '\0');
-  if (!GetFileVersionInfoW(file, 0, size, &block[0])) return 1;
-  wchar_t* text = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(&block[0], L"\\StringFileInfo\\040904b0\\FileVersion", reinterpret_cast<void**>(&text),
-                      &length))
-    return 1;
-  std::printf("FileVersion %ls\n", text);
-  return 0;
-}
+    {"The service", "", "", nullptr},
+    {"service-control", "CODE", "send a control to the service (a stop is timed)", ServiceControlCommand},
+    {"service-control-repeat", "CODE N", "send it N times: how many were accepted", ServiceControlRepeatCommand},
+    {"service-wait", "STATE [MS]", "wait until the service reaches a state (1 stopped, 4 running)",
+     ServiceWaitCommand},
+    {"service-register", "PATH", "register the service with another program's path", ServiceRegisterCommand},
+    {"service-start-then-stop", "MS", "start, wait until running and MS more, time a stop",
+     ServiceStartThenStopCommand},
+    {"service-cycles", "N", "start and stop the service N times, timing each stop", ServiceCyclesCommand},
 
-int Manifest(const wchar_t* file) {
-  HMODULE module = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (!module) return 1;
-  int rc = 1;
-  if (HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
-    const char* data = static_cast<const char*>(LockResource(LoadResource(module, resource)));
-    std::string text(data, SizeofResource(module, resource));
-    std::size_t at = text.find("requestedExecutionLevel level=\"");
-    std::size_t controls = text.find("Microsoft.Windows.Common-Controls");
-    if (at != std::string::npos) {
-      at += 31;
-      std::printf("level %s\n", text.substr(at, text.find('"', at) - at).c_str());
-      std::printf("common_controls %d\n", controls != std::string::npos ? 1 : 0);
-      rc = 0;
-    }
-  }
-  FreeLibrary(module);
-  return rc;
-}
-
-HWND WaitWindow(const wchar_t* title, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (HWND window = FindWindowW(nullptr, title)) return window;
-    if (GetTickCount() - start >= milliseconds) return nullptr;
-    Sleep(20);
-  }
-}
-
-int CloseWindowByTitle(const wchar_t* title) {
-  HWND window = FindWindowW(nullptr, title);
-  if (!window) return 1;
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  for (int i = 0; i < 250 && IsWindow(window); ++i) Sleep(20);
-  return IsWindow(window) ? 1 : 0;
-}
-
-int ItemText(const wchar_t* title, int id) {
-  HWND window = FindWindowW(nullptr, title);
-  if (!window) return 1;
-  wchar_t text[2048] = L"";
-  GetDlgItemTextW(window, id, text, 2048);
-  for (wchar_t* c = text; *c; ++c)
-    if (*c == L'\r' || *c == L'\n') *c = L'|';
-  std::printf("%ls\n", text);
-  return 0;
-}
+    {"The system and programs", "", "", nullptr},
+    {"memory", "", "what GlobalMemoryStatus and GlobalMemoryStatusEx report", MemoryCommand},
+    {"settings", "panel|service", "construct that program's settings object on the real registry", SettingsCommand},
+    {"rights", "", "the administrative-rights test of this process", RightsCommand},
+    {"limited", "COMMAND...", "run twdriver COMMAND... through the linked limited token", LimitedCommand},
+    {"start", "PROGRAM [ARGS...]", "start a program with this process's token, not waiting: \"pid N\"",
+     StartCommand},
+    {"start-as", "ARGV0 PROGRAM [ARGS...]", "the same, with ARGV0 first on its command line", StartAsCommand},
+    {"terminate", "PID", "end a process at once and wait until it is gone", TerminateCommand},
+    {"process-alive", "PID", "whether the process still runs: \"alive 0|1\", \"image PATH\"", ProcessAliveCommand},
+    {"version", "FILE", "the FileVersion text of FILE's version resource", VersionCommand},
+    {"manifest", "FILE", "the execution level asked for by FILE's embedded manifest", ManifestCommand},
+    {"string", "FILE ID", "string ID of FILE's resources", StringCommand},
+    {"registered-message", "NAME", "the number NAME is registered as", RegisteredMessageCommand},
+    {"library-search", "FOLDER LIBRARY", "whether a bare name loads from the current directory, before and after "
+                                         "the programs' start-up switch", LibrarySearchCommand},
+};
 
 }  // namespace
 
-int RunMemoryCommand(int argc, wchar_t** argv);   // driver_memory.cpp
-int RunServiceCommand(int argc, wchar_t** argv);  // driver_service.cpp
-int RunPanelCommand(int argc, wchar_t** argv);    // driver_panel.cpp
-int RunTrayCommand(int argc, wchar_t** argv);     // driver_tray.cpp
-int RunStatusModeCommand(int argc, wchar_t** argv);  // driver_status_mode.cpp
-int RunPagesCommand(int argc, wchar_t** argv);    // driver_pages2.cpp
-int RunLeaksCommand(int argc, wchar_t** argv);    // driver_leaks.cpp
-int RunInstallerCommand(int argc, wchar_t** argv);  // driver_installer.cpp
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 2) return Usage();
-  if (int rc = RunMemoryCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunServiceCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunPanelCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunTrayCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunStatusModeCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunPagesCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunLeaksCommand(argc, argv); rc >= 0) return rc;
-  if (int rc = RunInstallerCommand(argc, argv); rc >= 0) return rc;
-  std::wstring command = argv[1];
-  if (command == L"memory") return Memory();
-  if (command == L"settings" && argc == 3) return Settings(argv[2]);
-  if (command == L"rights") {
-    std::printf("admin %d\n", platform::IsAdministrator() ? 1 : 0);
-    return 0;
-  }
-  if (command == L"limited" && argc >= 3) return Limited(argc, argv);
-  if (command == L"set-mode" && argc == 3) return SetMode(argv[2]);
-  if (command == L"version" && argc == 3) return Version(argv[2]);
-  if (command == L"manifest" && argc == 3) return Manifest(argv[2]);
-  if (command == L"wait-window" && argc >= 3)
-    return WaitWindow(argv[2], argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 5000) ? 0 : 1;
-  if (command == L"close-window" && argc == 3) return CloseWindowByTitle(argv[2]);
-  if (command == L"item-text" && argc == 4) return ItemText(argv[2], std::wcstol(argv[3], nullptr, 10));
-  return Usage();
-}
+int wmain(int argc, wchar_t** argv) { return driver::Run("twdriver", kPreamble, kCommands, argc, argv); }

@@ -22,9 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "memengine/mutex_probe.h"
+#include "link/mutex_probe.h"
+#include "link/names.h"
+#include "resources/resource_tw.h"
+#include "tests/e2e/driver.h"
+#include "tests/e2e/driver_windows.h"
 #include "tray/tray_window.h"
 
+namespace driver {
 namespace {
 
 using QueryProcess = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
@@ -266,11 +271,11 @@ void PrintCounts(const char* when, const Counts& counts) {
 //   memory by 64 MB every second, and the gauge is drawn anew each time.
 // - Every twelfth tick the monitor asks the service manager for the service's
 //   state.
-int TrayTicks(const wchar_t* title, int warmUp, int ticks) {
+int TrayTicks(const wchar_t* spec, int warmUp, int ticks) {
   constexpr int kBusyEvery = 16;
-  HWND window = FindWindowW(nullptr, title);
+  HWND window = FindWindowOf(spec);
   if (!window) {
-    std::fprintf(stderr, "no window titled %ls\n", title);
+    std::fprintf(stderr, "twdriver: no window %ls\n", spec);
     return 1;
   }
   DWORD pid = 0;
@@ -312,21 +317,6 @@ int TrayTicks(const wchar_t* title, int warmUp, int ticks) {
   return before.gdi < 0 || after.gdi < 0 ? 1 : 0;
 }
 
-struct PanelSearch {
-  const wchar_t* title;
-  int page;
-  HWND window;
-};
-
-BOOL CALLBACK FindPanel(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<PanelSearch*>(data);
-  wchar_t text[256] = L"";
-  GetWindowTextW(window, text, 256);
-  if (std::wcscmp(text, search->title) != 0 || !GetDlgItem(window, search->page)) return TRUE;
-  search->window = window;
-  return FALSE;
-}
-
 // The control panel with a page in front. Each tick is the page's sampling
 // timer (id 1) sent to the page; what it changed (the chart, the texts and bars)
 // is then painted at once, before the next tick. The sample also draws the
@@ -337,16 +327,13 @@ BOOL CALLBACK FindPanel(HWND window, LPARAM data) {
 // page's button is pressed, which sets the countdown back as any user action
 // does and so keeps the program open, and the whole main window is repainted
 // with every child.
-int PanelTicks(const wchar_t* title, int pageId, int warmUp, int ticks) {
+int PanelTicks(const wchar_t* spec, int warmUp, int ticks) {
   constexpr UINT_PTR kSampleTimer = 1, kCountdownTimer = 2;
-  constexpr WORD kStatusPageButton = 2102;
   constexpr int kPageEvery = 10, kWindowEvery = 200;
-  PanelSearch search{title, pageId, nullptr};
-  EnumWindows(FindPanel, reinterpret_cast<LPARAM>(&search));
-  HWND main = search.window;
-  HWND page = main ? GetDlgItem(main, pageId) : nullptr;
+  HWND page = FindWindowOf(spec);
+  HWND main = page ? GetParent(page) : nullptr;
   if (!page || !IsWindowVisible(page)) {
-    std::fprintf(stderr, "no window titled %ls with page %d in front\n", title, pageId);
+    std::fprintf(stderr, "twdriver: %ls is not in front\n", spec);
     return 1;
   }
   DWORD pid = 0;
@@ -362,7 +349,7 @@ int PanelTicks(const wchar_t* title, int pageId, int warmUp, int ticks) {
   auto run = [&](int count) {
     for (int i = 0; i < count; ++i) {
       const bool whole = i % kWindowEvery == 0;
-      if (whole && !SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(kStatusPageButton, BN_CLICKED), 0, SMTO_NORMAL,
+      if (whole && !SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(ID_PAGE_STATUS, BN_CLICKED), 0, SMTO_NORMAL,
                                         10000, nullptr))
         ++failed;
       if (!Tick(page, kSampleTimer)) ++failed;
@@ -395,13 +382,14 @@ int PanelTicks(const wchar_t* title, int pageId, int warmUp, int ticks) {
 
 }  // namespace
 
-// Returns the command's exit code, or -1 when the command is not one of these.
-int RunLeaksCommand(int argc, wchar_t** argv) {
-  const std::wstring command = argv[1];
-  if (command == L"leaks-tray" && argc == 5)
-    return TrayTicks(argv[2], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10));
-  if (command == L"leaks-panel" && argc == 6)
-    return PanelTicks(argv[2], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
-                      std::wcstol(argv[5], nullptr, 10));
-  return -1;
+long OwnGdiObjects() { return ProcessCounter(GetCurrentProcessId()).GdiObjects(); }
+
+int LeaksTrayCommand(const Args& args) {
+  return TrayTicks(args.Text(0), static_cast<int>(args.Number(1)), static_cast<int>(args.Number(2)));
 }
+
+int LeaksPanelCommand(const Args& args) {
+  return PanelTicks(args.Text(0), static_cast<int>(args.Number(1)), static_cast<int>(args.Number(2)));
+}
+
+}  // namespace driver

@@ -1,5 +1,6 @@
 // twdriver commands for the memory engine: snapshots, the system cache, the
-// fault guard and squeezes, each compared with what Windows itself answers.
+// fault guard and squeezes, each compared with what Windows itself answers,
+// and the named mutexes through which the programs see each other.
 #include <windows.h>
 #include <psapi.h>
 
@@ -7,12 +8,15 @@
 #include <cwchar>
 #include <string>
 
+#include "link/mutex_probe.h"
+#include "link/names.h"
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "platform/guard.h"
+#include "tests/e2e/driver.h"
 
+namespace driver {
 namespace {
 
 const wchar_t kGoEvent[] = L"TidewardenE2EGo";
@@ -203,36 +207,58 @@ int SqueezeStorm(int requests, std::uint32_t amountMB) {
 
 }  // namespace
 
-// Returns the command's exit code, or -1 when the command is not one of these.
-int RunMemoryCommand(int argc, wchar_t** argv) {
-  std::wstring command = argv[1];
-  if (command == L"snapshot") return Snapshot();
-  if (command == L"cache") return Cache();
-  if (command == L"guard") return Guard();
-  if (command == L"squeeze" && argc >= 3)
-    return Squeeze(static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)),
-                   argc > 3 && std::wcscmp(argv[3], L"--wait-go") == 0);
-  if (command == L"squeeze-to-end" && argc == 3)
-    return SqueezeToEnd(static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)));
-  if (command == L"squeeze-storm" && argc == 4)
-    return SqueezeStorm(static_cast<int>(std::wcstol(argv[2], nullptr, 10)),
-                        static_cast<std::uint32_t>(std::wcstoul(argv[3], nullptr, 10)));
-  if (command == L"squeeze-idle") {
-    // Waits until no squeeze runs in this session (another program's included).
-    DWORD limit = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 20000;
-    DWORD start = GetTickCount();
-    while (MutexExists(kSqueezeMutexName)) {
-      if (GetTickCount() - start > limit) return 1;
-      Sleep(10);
-    }
-    return 0;
-  }
-  if (command == L"signal-go") {
-    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
-    SetEvent(go);
-    Sleep(200);
-    CloseHandle(go);
-    return 0;
-  }
-  return -1;
+int SnapshotCommand(const Args&) { return Snapshot(); }
+int CacheCommand(const Args&) { return Cache(); }
+int GuardCommand(const Args&) { return Guard(); }
+
+int SqueezeCommand(const Args& args) {
+  return Squeeze(static_cast<std::uint32_t>(args.Number(0)), args.Flag(L"--wait-go"));
 }
+
+int SqueezeToEndCommand(const Args& args) { return SqueezeToEnd(static_cast<std::uint32_t>(args.Number(0))); }
+
+int SqueezeStormCommand(const Args& args) {
+  return SqueezeStorm(static_cast<int>(args.Number(0)), static_cast<std::uint32_t>(args.Number(1)));
+}
+
+int SignalGoCommand(const Args&) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
+  SetEvent(go);
+  Sleep(200);
+  CloseHandle(go);
+  return 0;
+}
+
+// Waits until a squeeze runs somewhere in the session (1) or none does (0),
+// only opening the squeeze mutex.
+int SqueezeWaitCommand(const Args& args) {
+  const bool wanted = args.Number(0) != 0;
+  const DWORD limit = static_cast<DWORD>(args.Number(1, 5000)), start = GetTickCount();
+  for (;;) {
+    const bool running = SqueezeRunning();
+    if (running == wanted || GetTickCount() - start >= limit) {
+      std::printf("exists %d\nafter_ms %lu\n", running ? 1 : 0, GetTickCount() - start);
+      return running == wanted ? 0 : 1;
+    }
+    Sleep(10);
+  }
+}
+
+int MutexCommand(const Args& args) {
+  const std::wstring which = args.Text(0);
+  bool exists;
+  if (which == L"squeeze")
+    exists = SqueezeRunning();
+  else if (which == L"tray")
+    exists = MutexExists(kTrayMutexName);
+  else if (which == L"service")
+    exists = MutexExists(kServiceRunningMutexName);
+  else {
+    std::fputs("twdriver mutex: squeeze, tray or service\n", stderr);
+    return 2;
+  }
+  std::printf("exists %d\n", exists ? 1 : 0);
+  return 0;
+}
+
+}  // namespace driver

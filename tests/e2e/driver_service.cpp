@@ -1,15 +1,16 @@
 // twdriver commands for the Tidewarden service: its state under the service
-// manager, controls sent to it, and the service-running mutex.
+// manager, controls sent to it, its registration.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
-#include "memengine/mutex_probe.h"
-#include "platform/process.h"
-#include "service/service_control.h"
+#include "link/names.h"
+#include "link/service_manager.h"
+#include "tests/e2e/driver.h"
 
+namespace driver {
 namespace {
 
 DWORD State(SC_HANDLE service) {
@@ -142,42 +143,25 @@ int StartThenStop(DWORD delay) {
 
 }  // namespace
 
-// Returns the command's exit code, or -1 when the command is not one of these.
-// From FOLDER as the current directory, whether a library that only FOLDER holds
-// loads by its bare name, before and after the programs' start-up switch.
-int LibrarySearch(const wchar_t* folder, const wchar_t* library) {
-  if (!SetCurrentDirectoryW(folder)) return 1;
-  auto loads = [library] {
-    HMODULE module = LoadLibraryW(library);
-    if (module) FreeLibrary(module);
-    return module ? 1 : 0;
-  };
-  const int before = loads();
-  const bool switched = platform::KeepLibrariesOutOfCurrentDirectory();
-  std::printf("loaded_before %d\nswitched %d\nloaded_after %d\n", before, switched ? 1 : 0, loads());
-  return 0;
+int ServiceControlCommand(const Args& args) { return Control(static_cast<DWORD>(args.Number(0))); }
+
+int ServiceControlRepeatCommand(const Args& args) {
+  return Repeat(static_cast<DWORD>(args.Number(0)), static_cast<int>(args.Number(1)));
 }
 
-int RunServiceCommand(int argc, wchar_t** argv) {
-  std::wstring command = argv[1];
-  if (command == L"service-control" && argc == 3) return Control(std::wcstoul(argv[2], nullptr, 10));
-  if (command == L"service-wait" && argc >= 3)
-    return Wait(std::wcstoul(argv[2], nullptr, 10), argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 10000);
-  if (command == L"service-register" && argc == 3) {
-    // Registers the service with another program's path, as an older install would.
-    bool ok = InstallService(kServiceName, kServiceDisplayName, argv[2]);
-    std::printf("ok %d\n", ok ? 1 : 0);
-    return ok ? 0 : 1;
-  }
-  if (command == L"service-control-repeat" && argc == 4)
-    return Repeat(std::wcstoul(argv[2], nullptr, 10), static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
-  if (command == L"service-start-then-stop" && argc == 3)
-    return StartThenStop(std::wcstoul(argv[2], nullptr, 10));
-  if (command == L"service-cycles" && argc == 3) return Cycles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
-  if (command == L"library-search" && argc == 4) return LibrarySearch(argv[2], argv[3]);
-  if (command == L"service-mutex") {
-    std::printf("exists %d\n", MutexExists(kServiceRunningMutexName) ? 1 : 0);
-    return 0;
-  }
-  return -1;
+int ServiceWaitCommand(const Args& args) {
+  return Wait(static_cast<DWORD>(args.Number(0)), static_cast<DWORD>(args.Number(1, 10000)));
 }
+
+// Registers the service with another program's path, as an older install would.
+int ServiceRegisterCommand(const Args& args) {
+  const bool ok = InstallService(kServiceName, kServiceDisplayName, args.Text(0));
+  std::printf("ok %d\n", ok ? 1 : 0);
+  return ok ? 0 : 1;
+}
+
+int ServiceStartThenStopCommand(const Args& args) { return StartThenStop(static_cast<DWORD>(args.Number(0))); }
+
+int ServiceCyclesCommand(const Args& args) { return Cycles(static_cast<int>(args.Number(0))); }
+
+}  // namespace driver

@@ -1,25 +1,28 @@
-// twdriver commands for the tray monitor: its window and notification-area
-// entry, commands and mouse messages sent to it as the shell and the menu would,
-// the squeeze mutex, and the gauge drawn by the monitor's own code.
+// twdriver commands for the tray monitor: its notification-area entry, the
+// shell's messages as a shell would send them, and the pictures and gauge
+// drawn by the monitor's own code.
 #include <windows.h>
 #include <shellapi.h>
-#include <winternl.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
-#include "memengine/mutex_probe.h"
+#include "link/names.h"
+#include "resources/resource_twtray.h"
+#include "tests/e2e/driver.h"
+#include "tests/e2e/driver_windows.h"
 #include "tray/gauge.h"
 #include "tray/gauge_math.h"
 #include "tray/tray_window.h"
 
+namespace driver {
 namespace {
 
-HWND TrayWindow(const wchar_t* title) {
-  HWND window = FindWindowW(nullptr, title);
-  if (!window) std::fprintf(stderr, "no window titled %ls\n", title);
+HWND TrayWindow(const wchar_t* spec) {
+  HWND window = FindWindowOf(spec);
+  if (!window) std::fprintf(stderr, "twdriver: no window %ls\n", spec);
   return window;
 }
 
@@ -32,18 +35,18 @@ bool EntryExists(HWND window) {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
-int Entry(const wchar_t* title) {
-  HWND window = FindWindowW(nullptr, title);
+int Entry(const wchar_t* spec) {
+  HWND window = FindWindowOf(spec);
   std::printf("window %d\nentry %d\nhandle %llx\n", window ? 1 : 0, window && EntryExists(window) ? 1 : 0,
               static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
   return 0;
 }
 
 // Waits until the entry is there (wanted 1) or gone (0).
-int WaitEntry(const wchar_t* title, int wanted, DWORD milliseconds) {
+int WaitEntry(const wchar_t* spec, int wanted, DWORD milliseconds) {
   DWORD start = GetTickCount();
   for (;;) {
-    HWND window = FindWindowW(nullptr, title);
+    HWND window = FindWindowOf(spec);
     int present = window && EntryExists(window) ? 1 : 0;
     if (present == wanted) {
       std::printf("entry %d\nafter_ms %lu\n", present, GetTickCount() - start);
@@ -55,38 +58,6 @@ int WaitEntry(const wchar_t* title, int wanted, DWORD milliseconds) {
     }
     Sleep(20);
   }
-}
-
-struct TitleCount {
-  const wchar_t* title;
-  int count;
-};
-
-BOOL CALLBACK CountTitle(HWND window, LPARAM context) {
-  auto* counting = reinterpret_cast<TitleCount*>(context);
-  wchar_t text[256];
-  if (GetWindowTextW(window, text, 256) && std::wcscmp(text, counting->title) == 0) ++counting->count;
-  return TRUE;
-}
-
-int Windows(const wchar_t* title) {
-  TitleCount counting{title, 0};
-  EnumWindows(CountTitle, reinterpret_cast<LPARAM>(&counting));
-  std::printf("windows %d\n", counting.count);
-  return 0;
-}
-
-// Posts the command as the menu would; --send waits until the monitor has
-// handled it and reports how long that took.
-int Command(const wchar_t* title, UINT id, bool send) {
-  HWND window = TrayWindow(title);
-  if (!window) return 1;
-  if (!send) return PostMessageW(window, WM_COMMAND, id, 0) ? 0 : 1;
-  DWORD start = GetTickCount();
-  DWORD_PTR result = 0;
-  LRESULT ok = SendMessageTimeoutW(window, WM_COMMAND, id, 0, SMTO_NORMAL, 20000, &result);
-  std::printf("handled %d\nelapsed_ms %lu\n", ok ? 1 : 0, GetTickCount() - start);
-  return ok ? 0 : 1;
 }
 
 // The shell's callback with a mouse message (0x205 right button up, 0x201 left
@@ -113,12 +84,6 @@ int Forget(const wchar_t* title) {
 int TaskbarCreated() {
   UINT message = RegisterWindowMessageW(kTaskbarCreatedMessage);
   return PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
-}
-
-// The number "TaskbarCreated" is registered as, the same in every process.
-int TaskbarMessage() {
-  std::printf("message %u\n", RegisterWindowMessageW(kTaskbarCreatedMessage));
-  return 0;
 }
 
 // A shell that is not ready yet: a window of the shell tray's class, in front of
@@ -149,88 +114,6 @@ int RefusingShell(DWORD milliseconds) {
   return 0;
 }
 
-// The open pop-up menu (its window class is "#32768"): where it is on the screen.
-int MenuWindow(DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  HWND menu = nullptr;
-  while (!(menu = FindWindowW(L"#32768", nullptr)) || !IsWindowVisible(menu)) {
-    if (GetTickCount() - start >= milliseconds) {
-      std::puts("menu 0");
-      return 1;
-    }
-    Sleep(20);
-  }
-  RECT rect{};
-  GetWindowRect(menu, &rect);
-  std::printf("menu 1\nleft %ld\ntop %ld\nwidth %ld\nheight %ld\n", rect.left, rect.top, rect.right - rect.left,
-              rect.bottom - rect.top);
-  return 0;
-}
-
-// Sends the cancel request that ends a tracked menu.
-int CloseMenu(const wchar_t* title) {
-  HWND window = TrayWindow(title);
-  if (!window) return 1;
-  SendMessageTimeoutW(window, WM_CANCELMODE, 0, 0, SMTO_NORMAL, 5000, nullptr);
-  DWORD start = GetTickCount();
-  while (HWND menu = FindWindowW(L"#32768", nullptr)) {
-    if (!IsWindowVisible(menu)) break;
-    if (GetTickCount() - start >= 5000) return 1;
-    Sleep(20);
-  }
-  return 0;
-}
-
-// Whether a squeeze runs, without creating the squeeze mutex: a probe that
-// created it could make a worker claiming it at that moment give up.
-bool SqueezeRunning() {
-  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kSqueezeMutexName);
-  if (mutex) CloseHandle(mutex);
-  return mutex != nullptr;
-}
-
-int Mutex(const wchar_t* which) {
-  bool exists;
-  if (std::wcscmp(which, L"squeeze") == 0)
-    exists = SqueezeRunning();
-  else if (std::wcscmp(which, L"tray") == 0)
-    exists = MutexExists(kTrayMutexName);
-  else
-    return 2;
-  std::printf("exists %d\n", exists ? 1 : 0);
-  return 0;
-}
-
-// Waits until the squeeze mutex exists (wanted 1) or is gone (0).
-int WaitSqueeze(int wanted, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    int exists = SqueezeRunning() ? 1 : 0;
-    if (exists == wanted || GetTickCount() - start >= milliseconds) {
-      std::printf("exists %d\nafter_ms %lu\n", exists, GetTickCount() - start);
-      return exists == wanted ? 0 : 1;
-    }
-    Sleep(10);
-  }
-}
-
-// Starts a program (with this process's token) and does not wait for it.
-int Start(int argc, wchar_t** argv) {
-  std::wstring commandLine = L"\"" + std::wstring(argv[2]) + L"\"";
-  for (int i = 3; i < argc; ++i) commandLine += L" " + std::wstring(argv[i]);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(argv[2], &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    std::fprintf(stderr, "CreateProcessW failed: %lu\n", GetLastError());
-    return 1;
-  }
-  std::printf("pid %lu\n", process.dwProcessId);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return 0;
-}
-
 // The monitor's icons, loaded from its executable as it loads them itself.
 struct TrayIcons {
   HMODULE module = nullptr;
@@ -239,8 +122,8 @@ struct TrayIcons {
   explicit TrayIcons(const wchar_t* twtray) {
     module = LoadLibraryExW(twtray, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) return;
-    base = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(221), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    busy = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(222), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    base = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_TWTRAY_BASE), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    busy = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_TWTRAY_BUSY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
   }
   ~TrayIcons() {
     if (base) DestroyIcon(base);
@@ -352,59 +235,30 @@ bool PrintIcon(const wchar_t* item, HICON icon, const wchar_t* artDir) {
 
 // The pictures the monitor would show: each ITEM is "busy" (the busy icon) or
 // "V/T", the gauge for V MB available of T MB.
-int Icons(int argc, wchar_t** argv) {
-  TrayIcons icons(argv[2]);
+}  // namespace
+
+int TrayIconsCommand(const Args& args) {
+  TrayIcons icons(args.Text(0));
   if (!icons.base) return 1;
-  const wchar_t* artDir = std::wcscmp(argv[3], L"-") == 0 ? nullptr : argv[3];
+  const wchar_t* artDir = std::wcscmp(args.Text(1), L"-") == 0 ? nullptr : args.Text(1);
   int rc = 0;
-  for (int i = 4; i < argc; ++i) {
-    if (std::wcscmp(argv[i], L"busy") == 0) {
-      if (!PrintIcon(argv[i], icons.busy, artDir)) rc = 1;
+  for (std::size_t i = 2; i < args.Count(); ++i) {
+    const wchar_t* item = args.Text(i);
+    if (std::wcscmp(item, L"busy") == 0) {
+      if (!PrintIcon(item, icons.busy, artDir)) rc = 1;
       continue;
     }
     wchar_t* slash = nullptr;
-    std::int32_t available = std::wcstol(argv[i], &slash, 10);
-    std::int32_t total = *slash == L'/' ? std::wcstol(slash + 1, nullptr, 10) : 0;
+    const std::int32_t available = std::wcstol(item, &slash, 10);
+    const std::int32_t total = *slash == L'/' ? std::wcstol(slash + 1, nullptr, 10) : 0;
     HICON icon = CGauge::DrawGauge(available, total, icons.base);
-    if (!PrintIcon(argv[i], icon, artDir)) rc = 1;
+    if (!PrintIcon(item, icon, artDir)) rc = 1;
     if (icon) DestroyIcon(icon);
   }
   return rc;
 }
 
-// The process's GDI objects. Wine's GetGuiResources answers 0; there the
-// process's GDI handle table (its address in the process environment block,
-// entries of 24 bytes whose type byte is 0 when free) is counted instead.
-long GdiObjects() {
-  DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  if (counted) return static_cast<long>(counted);
-  struct Entry {
-    std::uint64_t object;
-    std::uint32_t owner;
-    std::uint16_t unique;
-    std::uint8_t type;
-    std::uint8_t flags;
-    std::uint64_t user;
-  };
-  static_assert(sizeof(Entry) == 24, "GDI handle entry");
-#ifdef _WIN64
-  const std::size_t tableOffset = 0xF8;
-#else
-  const std::size_t tableOffset = 0x94;
-#endif
-  using QueryProcess = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-  auto query = reinterpret_cast<QueryProcess>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
-  PROCESS_BASIC_INFORMATION basic{};
-  if (!query || query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return -1;
-  auto* peb = reinterpret_cast<const char*>(basic.PebBaseAddress);
-  auto* table = *reinterpret_cast<const Entry* const*>(peb + tableOffset);
-  if (!table) return -1;
-  long count = 0;
-  for (int i = 0; i < 0x10000; ++i)
-    if (table[i].type) ++count;
-  return count;
-}
+namespace {
 
 // One monitor's gauge cache on its own thread: a few drawings to warm up, then
 // (after the go event) redraws with a changing value each time, each destroying
@@ -441,13 +295,16 @@ DWORD WINAPI Redraw(LPVOID parameter) {
   return 0;
 }
 
+}  // namespace
+
 // Redraws the gauge through the monitor's cache with a changing value each time
 // and compares the process's GDI object count before and after, each cache
 // holding one icon at both counts. The redraws are shared among a few threads,
 // each with its own cache: most of a drawing's time is spent waiting for the
 // system, not computing.
-int GdiRedraws(const wchar_t* twtray, int redraws) {
-  TrayIcons icons(twtray);
+int GdiRedrawsCommand(const Args& args) {
+  const int redraws = static_cast<int>(args.Number(1));
+  TrayIcons icons(args.Text(0));
   if (!icons.base) return 1;
   {
     CGauge gauge;
@@ -475,10 +332,10 @@ int GdiRedraws(const wchar_t* twtray, int redraws) {
     threads[t] = CreateThread(nullptr, 0, Redraw, &work[t], 0, nullptr);
   }
   WaitForMultipleObjects(kThreads, warm, TRUE, INFINITE);
-  const long before = GdiObjects();
+  const long before = OwnGdiObjects();
   SetEvent(go);
   WaitForMultipleObjects(kThreads, done, TRUE, INFINITE);
-  const long after = GdiObjects();
+  const long after = OwnGdiObjects();
   SetEvent(end);
   WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
 
@@ -497,30 +354,15 @@ int GdiRedraws(const wchar_t* twtray, int redraws) {
   return 0;
 }
 
-}  // namespace
+int TrayEntryCommand(const Args& args) { return Entry(args.Text(0)); }
 
-// Returns the command's exit code, or -1 when the command is not one of these.
-int RunTrayCommand(int argc, wchar_t** argv) {
-  const std::wstring command = argv[1];
-  const wchar_t* title = argc > 2 ? argv[2] : L"";
-  if (command == L"tray-entry" && argc == 3) return Entry(title);
-  if (command == L"tray-wait-entry" && argc >= 4)
-    return WaitEntry(title, std::wcstol(argv[3], nullptr, 10), argc > 4 ? std::wcstoul(argv[4], nullptr, 10) : 5000);
-  if (command == L"tray-windows" && argc == 3) return Windows(title);
-  if (command == L"tray-command" && argc >= 4)
-    return Command(title, std::wcstoul(argv[3], nullptr, 10), argc > 4 && std::wcscmp(argv[4], L"--send") == 0);
-  if (command == L"tray-notify" && argc == 4) return Notify(title, std::wcstoul(argv[3], nullptr, 0));
-  if (command == L"tray-forget" && argc == 3) return Forget(title);
-  if (command == L"taskbar-created") return TaskbarCreated();
-  if (command == L"taskbar-message") return TaskbarMessage();
-  if (command == L"refusing-shell" && argc == 3) return RefusingShell(std::wcstoul(argv[2], nullptr, 10));
-  if (command == L"menu-window") return MenuWindow(argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 5000);
-  if (command == L"menu-close" && argc == 3) return CloseMenu(title);
-  if (command == L"tray-mutex" && argc == 3) return Mutex(argv[2]);
-  if (command == L"squeeze-wait" && argc >= 3)
-    return WaitSqueeze(std::wcstol(argv[2], nullptr, 10), argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 5000);
-  if (command == L"start" && argc >= 3) return Start(argc, argv);
-  if (command == L"tray-icons" && argc >= 5) return Icons(argc, argv);
-  if (command == L"gdi-redraws" && argc == 4) return GdiRedraws(argv[2], std::wcstol(argv[3], nullptr, 10));
-  return -1;
+int TrayWaitEntryCommand(const Args& args) {
+  return WaitEntry(args.Text(0), static_cast<int>(args.Number(1)), static_cast<DWORD>(args.Number(2, 5000)));
 }
+
+int TrayNotifyCommand(const Args& args) { return Notify(args.Text(0), static_cast<UINT>(args.Number(1))); }
+int TrayForgetCommand(const Args& args) { return Forget(args.Text(0)); }
+int TaskbarCreatedCommand(const Args&) { return TaskbarCreated(); }
+int RefusingShellCommand(const Args& args) { return RefusingShell(static_cast<DWORD>(args.Number(0))); }
+
+}  // namespace driver

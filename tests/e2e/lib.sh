@@ -1,8 +1,51 @@
-# Helpers for the end-to-end cases. A case is a shell function named test_*;
-# it runs in a subshell with `set -e`, and any failing command fails it.
+# Helpers for the end-to-end cases. run.sh sources this file, then each case
+# file in turn, each in a shell of its own, and runs that file's cases (shell
+# functions named test_*) in the order the file defines them, each in a
+# subshell with `set -e`: any failing command fails the case. A case sets up
+# what it needs and puts back what it changed (on_exit); it uses what this file
+# and the lib_*.sh files below define, and helpers of its own file, never those
+# of another case file.
+#
+#   lib.sh          checks, programs and the driver, the registry, clean-up,
+#                   resource names, windows' pictures, the service
+#   wine_env.sh     (sourced by run.sh first) the prefix, Xvfb, tw_screenshot
+#   lib_panel.sh    the control panel: panel_open, panel_close, its pages
+#   lib_tray.sh     the tray monitor and the stand-ins for what it starts
+#   lib_update.sh   the update check's web server, releases and signing key
+#
+# Controls, commands and pictures go by the programs' resource names:
+# $IDC_MODE_CUSTOM, $ID_PAGE_SETTINGS, $IDD_ADVANCED, $ID_TRAY_EXIT ... (the
+# build writes them from resources/resource_tw.h and resource_twtray.h into
+# resource_ids.sh beside the test programs). A misspelt name is an unset
+# variable, which ends the case. The driver's own commands: `twdriver help`.
+
+TW_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# shellcheck source=/dev/null
+. "$TW_WINDOWS_BUILD/tests/e2e/resource_ids.sh" ||
+  { echo "e2e: no resource names in $TW_WINDOWS_BUILD/tests/e2e: build the tests first" >&2; return 1; }
 
 TW_SETTINGS_KEY='HKLM\Software\Quenvolt\Tidewarden'
 TW_USER_SETTINGS_KEY='HKCU\Software\Quenvolt\Tidewarden'
+TW_RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+TW_SERVICE='Tidewarden Service'
+TW_SERVICE_KEY='HKLM\System\CurrentControlSet\Services\Tidewarden Service'
+
+# Window titles: the control panel and its message boxes, its About box and
+# setup dialog, the notice it shows without a service, the tray monitor.
+PANEL_TITLE='Quenvolt Tidewarden'
+ABOUT_TITLE='About Tidewarden'
+SETUP_TITLE='Tidewarden Setup ....'
+NOTICE_TITLE='Tidewarden'
+TRAY_TITLE='Tidewarden Tray Icon'
+
+# The system's numbers the cases use: message-box buttons, virtual keys, mouse
+# messages, service states, and the service's own control codes.
+IDOK=1 IDCANCEL=2 IDYES=6 IDNO=7
+VK_RETURN=13 VK_ESCAPE=27 VK_RIGHT=39
+WM_LBUTTONDOWN=0x201 WM_RBUTTONUP=0x205
+SERVICE_STOPPED=1 SERVICE_RUNNING=4
+SERVICE_CONTROL_STOP=1 TW_CONTROL_STATUS=128 TW_CONTROL_RELOAD=144
 
 # Ends the case (each case runs in its own subshell).
 fail() {
@@ -14,6 +57,23 @@ expect_eq() {  # actual expected what
   if [ "$1" != "$2" ]; then
     fail "$3: expected '$2', got '$1'"
   fi
+}
+
+# Runs COMMAND when the case ends, however it ends: the commands given run
+# last first, each once, and never fail the case.
+TW_ON_EXIT=()
+on_exit() {  # command
+  local each
+  for each in "${TW_ON_EXIT[@]}"; do [ "$each" = "$1" ] && return 0; done
+  TW_ON_EXIT+=("$1")
+  trap tw_run_on_exit EXIT
+}
+tw_run_on_exit() {
+  local i
+  for ((i = ${#TW_ON_EXIT[@]} - 1; i >= 0; i--)); do
+    eval "${TW_ON_EXIT[i]}" || true
+  done
+  TW_ON_EXIT=()
 }
 
 # Path of a built program: tw_exe twsrv → .../twsrv.exe
@@ -33,6 +93,41 @@ driver() { tw_wine twdriver "$@"; }
 # The value of "key value" line KEY in the text on standard input.
 field() { awk -v k="$1" '$1 == k { $1 = ""; sub(/^ /, ""); print; exit }'; }
 
+# A control's text as the driver's `state` shows it, without the brackets
+# that keep a trailing blank.
+control_text() {  # window control
+  driver state "$1" "$2" | sed -n 's/^text \[\(.*\)\]$/\1/p'
+}
+
+# A field of one control's line in the output of `driver children`:
+# visible, class, x, y, w, h, enabled, checked, pos, min, max or text.
+child_field() {  # listing id key
+  awk -v id="$2" -v k="$3" '
+    $1 == "child" && $2 == id {
+      if (k == "visible") print $3; else if (k == "class") print $4
+      else if (k == "x") print $5; else if (k == "y") print $6; else if (k == "w") print $7; else if (k == "h") print $8
+      else if (k == "text") print substr($0, index($0, " text=") + 6)
+      else for (i = 9; i <= NF; i++) { split($i, a, "="); if (a[1] == k) { print a[2]; break } }
+      exit
+    }' <<<"$1"
+}
+
+# Fails unless the window has gone within the time (default 5 s).
+expect_gone() {  # window [ms]
+  driver wait-gone "$1" "${2:-5000}" >/dev/null || fail "'$1' is still there"
+}
+
+# Waits until a process started in the background has ended; fails after the
+# time given.
+wait_pid_gone() {  # pid seconds
+  local i
+  for i in $(seq 1 $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "process $1 still runs after $2 s"
+}
+
 # "TYPE DATA" of a registry value, empty when the value does not exist.
 reg_value() {  # key name
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
@@ -49,16 +144,84 @@ reg_dword() {  # key name
   esac
 }
 
+reg_set() {  # key name dword
+  wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null 2>&1 || fail "could not set $1\\$2"
+}
+
+reg_unset() {  # key name
+  wine reg delete "$1" /v "$2" /f >/dev/null 2>&1 || true
+}
+
 reg_delete_key() { wine reg delete "$1" /f >/dev/null 2>&1 || true; }
 
-# Waits until no process of the prefix but the server and its helpers runs.
-wait_no_window() {  # title
-  local i
-  for i in $(seq 1 100); do
-    driver wait-window "$1" 0 >/dev/null 2>&1 || return 0
+# Waits (2 s at most) until a REG_DWORD holds the value: the programs write
+# their settings as they handle a click, not before the click returns.
+wait_dword() {  # key name value what
+  local value='' i
+  for i in $(seq 1 40); do
+    value=$(reg_value "$1" "$2")
+    [ "$value" = "REG_DWORD $(printf '0x%x' "$3")" ] && return 0
     sleep 0.05
   done
-  fail "window '$1' is still there"
+  fail "$4: expected $2 = $3, found '$value'"
+}
+
+# Wine's relay trace of these functions (names separated by ";") for the rest
+# of the case, for the programs started with WINEDEBUG=+relay.
+relay_include() {  # functions
+  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d "$1" /f >/dev/null
+  on_exit relay_include_off
+}
+relay_include_off() { wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true; }
+
+# The state `sc query` reports (RUNNING, STOPPED ...), "none" without a service.
+service_state() {
+  local state
+  state=$(wine sc query "$TW_SERVICE" 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4; exit }' || true)
+  echo "${state:-none}"
+}
+
+# Stops and deletes the service, whoever registered it.
+service_remove() {
+  wine net stop "$TW_SERVICE" >/dev/null 2>&1 || true
+  wine sc delete "$TW_SERVICE" >/dev/null 2>&1 || true
+}
+
+# The service registered (not started) for the rest of the case, so that the
+# control panel starts without its notice; removed again at the end when this
+# case registered it.
+service_present() {
+  wine sc query "$TW_SERVICE" >/dev/null 2>&1 && return 0
+  driver service-register "$(winepath -w "$(tw_exe twsrv)")" >/dev/null || fail "could not register the service"
+  on_exit service_remove
+}
+
+# Stops the service when it runs, and waits until it has.
+service_stop() {
+  wine net stop "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "the service did not stop"
+}
+
+# The X window of a window with this title (Wine names it a moment after the
+# window exists: waited for up to 5 s).
+x_window() {  # title
+  local id='' i
+  for i in $(seq 1 50); do
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no X window for '$1'"
+  echo "$id"
+}
+
+# A picture of one window, as an artifact (the root window may not show a
+# dialog Wine has not exposed yet; the window's own picture always does).
+window_shot() {  # title file
+  local id
+  id=$(x_window "$1")
+  mkdir -p "$TW_ARTIFACTS"
+  xwd -id "$id" -silent | convert xwd:- "$TW_ARTIFACTS/$2"
 }
 
 # Puts a picture a case has taken into the user documentation: a copy under
@@ -67,8 +230,15 @@ wait_no_window() {  # title
 doc_shot() {  # picture name
   [ -s "$1" ] || fail "no picture $1 for the documentation"
   local docs
-  docs="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/screenshots"
+  docs="$(cd "$TW_E2E_DIR/../.." && pwd)/docs/screenshots"
   mkdir -p "$TW_ARTIFACTS/screenshots" "$docs"
   [ "$1" -ef "$TW_ARTIFACTS/screenshots/$2" ] || cp "$1" "$TW_ARTIFACTS/screenshots/$2"
   cp "$1" "$docs/$2"
 }
+
+# shellcheck source=lib_panel.sh
+. "$TW_E2E_DIR/lib_panel.sh"
+# shellcheck source=lib_tray.sh
+. "$TW_E2E_DIR/lib_tray.sh"
+# shellcheck source=lib_update.sh
+. "$TW_E2E_DIR/lib_update.sh"

@@ -35,6 +35,32 @@ TW_OTHER_BUILD_CASES=(
 
 elapsed() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
 
+# Runs one case (a function of the case file sourced in this shell, or a name
+# no file defines) into its log, prints its line and adds "NAME ok|FAIL" to
+# TALLY. Cases outside FILTER are skipped.
+run_case() {  # name tally
+  local test=$1 start log rc
+  [ -n "$FILTER" ] && [[ "$test" != *"$FILTER"* ]] && return 0
+  start=$(date +%s.%N)
+  log="$TW_ARTIFACTS/$test.log"
+  if ! declare -F "$test" >/dev/null; then
+    echo "no case $test in $HERE/cases" >"$log"
+    rc=127
+  else
+    # Not inside an `if`: there bash would ignore `set -e` in the whole subshell.
+    ( set -e; "$test" ) >"$log" 2>&1
+    rc=$?
+  fi
+  if [ "$rc" -eq 0 ]; then
+    echo "$test ok" >>"$2"
+    printf '  ok    %-58s %5.1fs\n' "$test" "$(elapsed "$start")"
+  else
+    echo "$test FAIL" >>"$2"
+    printf '  FAIL  %-58s %5.1fs\n' "$test" "$(elapsed "$start")"
+    sed 's/^/        /' "$log" | tail -n 25
+  fi
+}
+
 # Runs the cases of one build in a subshell of its own (its own Wine, prefix and
 # Xvfb) and writes "PASSED FAILED" to COUNTS. WHICH is "all" or "subset".
 run_build() {  # ARCH WHICH COUNTS
@@ -60,39 +86,32 @@ run_build() {  # ARCH WHICH COUNTS
     tw_display_start || exit 1
     tw_prefix_ready || { echo "e2e: the Wine prefix could not be created" >&2; exit 1; }
 
-    local case_file test tests
+    # Each case file in a shell of its own, so that a file sees lib.sh and its
+    # own helpers only; its cases in the order the file defines them.
+    local case_file test tally wanted=" ${TW_OTHER_BUILD_CASES[*]} "
+    tally=$(mktemp)
     for case_file in "$HERE"/cases/*.sh; do
-      # shellcheck source=/dev/null
-      . "$case_file"
+      (
+        # shellcheck source=/dev/null
+        . "$case_file"
+        local tests
+        tests=$(sed -n 's/^\(test_[A-Za-z0-9_]*\)() *{.*/\1/p' "$case_file")
+        for test in $tests; do
+          [ "$2" = all ] || [[ "$wanted" == *" $test "* ]] || continue
+          run_case "$test" "$tally"
+        done
+      )
     done
-    if [ "$2" = all ]; then
-      tests=$(declare -F | awk '{print $3}' | grep '^test_')
-    else
-      tests="${TW_OTHER_BUILD_CASES[*]}"
+    if [ "$2" != all ]; then
+      # A case the list names that no file defines fails.
+      for test in "${TW_OTHER_BUILD_CASES[@]}"; do
+        grep -q "^$test " "$tally" || run_case "$test" "$tally"
+      done
     fi
-
-    local passed=0 failed=0 start log rc
-    for test in $tests; do
-      [ -n "$FILTER" ] && [[ "$test" != *"$FILTER"* ]] && continue
-      start=$(date +%s.%N)
-      log="$TW_ARTIFACTS/$test.log"
-      if ! declare -F "$test" >/dev/null; then
-        echo "no case $test in $HERE/cases" >"$log"
-        rc=127
-      else
-        # Not inside an `if`: there bash would ignore `set -e` in the whole subshell.
-        ( set -e; "$test" ) >"$log" 2>&1
-        rc=$?
-      fi
-      if [ "$rc" -eq 0 ]; then
-        passed=$((passed + 1))
-        printf '  ok    %-58s %5.1fs\n' "$test" "$(elapsed "$start")"
-      else
-        failed=$((failed + 1))
-        printf '  FAIL  %-58s %5.1fs\n' "$test" "$(elapsed "$start")"
-        sed 's/^/        /' "$log" | tail -n 25
-      fi
-    done
+    local passed failed
+    passed=$(grep -c ' ok$' "$tally")
+    failed=$(grep -c ' FAIL$' "$tally")
+    rm -f "$tally"
     echo "$passed $failed" >"$3"
   )
 }

@@ -1,7 +1,8 @@
 // twupdriver: runs the update library and the control panel's update check
-// under Wine for the end-to-end suite, and reads the setup dialog's progress
-// list. It imports update.dll exactly as tw does, carries tw's version
-// resource, and prints plain "key value" lines.
+// under Wine for the end-to-end suite. It imports update.dll exactly as tw
+// does, carries tw's version resource, and prints plain "key value" lines.
+// Its commands are the rows of the table at the end (`twupdriver help`); the
+// message boxes the check shows are read and answered with twdriver.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -15,30 +16,14 @@
 #include "panel/update_endpoint.h"
 #include "panel/update_settings.h"
 #include "panel/update_verify.h"
+#include "tests/e2e/driver_commands.h"
 #include "update/update.h"
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Quenvolt Tidewarden";
-constexpr wchar_t kProgressClass[] = L"Tidewarden.Update.Progress";
+using driver::Args;
 
-int Usage() {
-  std::fputs(
-      "usage: twupdriver COMMAND\n"
-      "  exports DLL                 look the five calls up by their exported names\n"
-      "  fetch [--hidden] [--cancel] [--max-bytes N] [--clear-first URL] URL PATH [URL PATH]...\n"
-      "                              queue the pairs and download them with the library\n"
-      "  check [--twice] [--offline | --offline-after N]\n"
-      "                              the control panel's update check, once or twice; the\n"
-      "                              library's connection test answers 0 (after N calls)\n"
-      "  key-bits [KEY]              bits of the publisher's key (the setting's when no KEY)\n"
-      "  box-text                    the texts of the check's message box\n"
-      "  box-press ID                press button ID of that box and wait until it closes\n"
-      "  data-folder                 the update check's data folder\n"
-      "  list-items TITLE ID         the lines of list box ID in the window titled TITLE\n",
-      stderr);
-  return 2;
-}
+constexpr wchar_t kProgressClass[] = L"Tidewarden.Update.Progress";
 
 std::string Narrow(const std::wstring& text) {
   int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -48,8 +33,8 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
-int Exports(const wchar_t* dll) {
-  HMODULE module = LoadLibraryW(dll);
+int Exports(const Args& args) {
+  HMODULE module = LoadLibraryW(args.Text(0));
   if (!module) {
     std::fprintf(stderr, "LoadLibraryW failed: %lu\n", GetLastError());
     return 1;
@@ -94,25 +79,32 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(g_messageHook, code, wParam, lParam);
 }
 
-int Fetch(int argc, wchar_t** argv) {
+// The options before the pairs: --hidden, --cancel, --max-bytes N and
+// --clear-first URL (a file queued and cleared again before the pairs).
+int Fetch(const Args& args) {
   bool hidden = false;
   std::string maxBytes;
   std::vector<std::string> clearedFirst;
-  int at = 2;
-  for (; at < argc && argv[at][0] == L'-'; ++at) {
-    if (std::wcscmp(argv[at], L"--hidden") == 0) {
+  const std::vector<std::wstring> words = args.From(0);
+  std::size_t at = 0;
+  for (; at < words.size() && words[at][0] == L'-'; ++at) {
+    if (words[at] == L"--hidden") {
       hidden = true;
-    } else if (std::wcscmp(argv[at], L"--cancel") == 0) {
+    } else if (words[at] == L"--cancel") {
       g_watch.cancel = true;
-    } else if (std::wcscmp(argv[at], L"--max-bytes") == 0 && at + 1 < argc) {
-      maxBytes = Narrow(argv[++at]);
-    } else if (std::wcscmp(argv[at], L"--clear-first") == 0 && at + 1 < argc) {
-      clearedFirst.push_back(Narrow(argv[++at]));
+    } else if (words[at] == L"--max-bytes" && at + 1 < words.size()) {
+      maxBytes = Narrow(words[++at]);
+    } else if (words[at] == L"--clear-first" && at + 1 < words.size()) {
+      clearedFirst.push_back(Narrow(words[++at]));
     } else {
-      return Usage();
+      std::fprintf(stderr, "twupdriver fetch: no option %ls\n", words[at].c_str());
+      return 2;
     }
   }
-  if (at >= argc || (argc - at) % 2 != 0) return Usage();
+  if (at >= words.size() || (words.size() - at) % 2 != 0) {
+    std::fputs("twupdriver fetch: URL PATH pairs expected after the options\n", stderr);
+    return 2;
+  }
 
   // An owner window only where the progress window has something to disable.
   if (!hidden)
@@ -124,7 +116,7 @@ int Fetch(int argc, wchar_t** argv) {
   QVClearFiles();
   for (const std::string& url : clearedFirst) QVAddFile(url.c_str(), "C:\\twupdriver-cleared.tmp");
   if (!clearedFirst.empty()) QVClearFiles();
-  for (; at + 1 < argc; at += 2) QVAddFile(Narrow(argv[at]).c_str(), Narrow(argv[at + 1]).c_str());
+  for (; at + 1 < words.size(); at += 2) QVAddFile(Narrow(words[at]).c_str(), Narrow(words[at + 1]).c_str());
   QVSetOption("hidden", hidden ? "1" : "0");
   if (!maxBytes.empty()) QVSetOption("maxbytes", maxBytes.c_str());
   const DWORD start = GetTickCount();
@@ -166,21 +158,20 @@ bool ScriptConnection(int answeredConnected) {
   return true;
 }
 
-int Check(int argc, wchar_t** argv) {
-  bool twice = false;
+int Check(const Args& args) {
+  const bool twice = args.Flag(L"--twice");
   bool scripted = false;
-  for (int at = 2; at < argc; ++at) {
-    if (std::wcscmp(argv[at], L"--twice") == 0) {
-      twice = true;
-    } else if (std::wcscmp(argv[at], L"--offline") == 0) {
-      scripted = ScriptConnection(0);
-      if (!scripted) return 1;
-    } else if (std::wcscmp(argv[at], L"--offline-after") == 0 && at + 1 < argc) {
-      scripted = ScriptConnection(static_cast<int>(std::wcstol(argv[++at], nullptr, 10)));
-      if (!scripted) return 1;
-    } else {
-      return Usage();
+  if (args.Flag(L"--offline")) {
+    scripted = ScriptConnection(0);
+    if (!scripted) return 1;
+  }
+  if (args.Count() > 0) {
+    if (std::wcscmp(args.Text(0), L"--offline-after") != 0 || args.Count() != 2) {
+      std::fputs("twupdriver check: [--twice] [--offline | --offline-after N]\n", stderr);
+      return 2;
     }
+    scripted = ScriptConnection(static_cast<int>(args.Number(1)));
+    if (!scripted) return 1;
   }
   // As the control panel's application object does at start-up.
   AppendProductTag(UpdateEndpoint(), ReadProductTag());
@@ -196,112 +187,32 @@ int Check(int argc, wchar_t** argv) {
   return 0;
 }
 
-int KeyBits(int argc, wchar_t** argv) {
-  const std::wstring key = argc > 2 ? std::wstring(argv[2]) : ReadUpdatePublicKey();
+int KeyBits(const Args& args) {
+  const std::wstring key = args.Count() ? std::wstring(args.Text(0)) : ReadUpdatePublicKey();
   std::printf("bits %u\n", UsableKeyBits(key));
   return 0;
 }
 
-// The message box of the check: a visible dialog titled "Quenvolt Tidewarden"
-// that is not a control panel's main window (which has the update button).
-constexpr int kUpdateButtonId = 2115;
-
-BOOL CALLBACK TakeBox(HWND window, LPARAM context) {
-  wchar_t title[64] = L"";
-  wchar_t name[16] = L"";
-  GetWindowTextW(window, title, 64);
-  GetClassNameW(window, name, 16);
-  if (IsWindowVisible(window) && std::wcscmp(title, kCaption) == 0 && std::wcscmp(name, L"#32770") == 0 &&
-      !GetDlgItem(window, kUpdateButtonId)) {
-    *reinterpret_cast<HWND*>(context) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindBox() {
-  HWND found = nullptr;
-  EnumWindows(TakeBox, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-HWND WaitBox(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    if (HWND box = FindBox()) return box;
-    if (GetTickCount() - start >= milliseconds) return nullptr;
-    Sleep(20);
-  }
-}
-
-// Collects the texts of the box's static controls, line breaks shown as < and >.
-BOOL CALLBACK AddStaticText(HWND child, LPARAM context) {
-  wchar_t name[16] = L"";
-  GetClassNameW(child, name, 16);
-  wchar_t value[1024] = L"";
-  GetWindowTextW(child, value, 1024);
-  if (_wcsicmp(name, L"Static") == 0 && value[0]) {
-    for (wchar_t* c = value; *c; ++c) {
-      if (*c == L'\r') *c = L'<';
-      if (*c == L'\n') *c = L'>';
-    }
-    *reinterpret_cast<std::wstring*>(context) += value;
-  }
-  return TRUE;
-}
-
-int BoxText() {
-  HWND box = WaitBox(20000);
-  if (!box) return 1;
-  std::wstring text;
-  EnumChildWindows(box, AddStaticText, reinterpret_cast<LPARAM>(&text));
-  std::printf("text %ls\n", text.c_str());
-  return 0;
-}
-
-int BoxPress(int id) {
-  HWND box = WaitBox(20000);
-  if (!box) return 1;
-  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-  for (int i = 0; i < 250 && IsWindow(box); ++i) Sleep(20);
-  return IsWindow(box) ? 1 : 0;
-}
-
-int ListItems(const wchar_t* title, int id) {
-  HWND window = FindWindowW(nullptr, title);
-  HWND list = window ? GetDlgItem(window, id) : nullptr;
-  if (!list) return 1;
-  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  if (count < 0) return 1;
-  std::printf("count %ld\n", static_cast<long>(count));
-  for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
-    std::printf("item %ls\n", text.c_str());
-  }
-  return 0;
-}
-
-int DataFolder() {
+int DataFolder(const Args&) {
   wchar_t base[MAX_PATH] = L"";
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, base))) return 1;
   std::printf("data_folder %ls\\Quenvolt\\Tidewarden\n", base);
   return 0;
 }
 
+const std::vector<driver::Command> kCommands = {
+    {"exports", "DLL", "look the five calls up by their exported names", Exports},
+    {"fetch", "[OPTIONS] URL PATH [URL PATH...]",
+     "queue the pairs and download them with the library; OPTIONS: --hidden, --cancel (in the progress "
+     "window), --max-bytes N, --clear-first URL",
+     Fetch},
+    {"check", "[--twice] [--offline] [--offline-after N]",
+     "the control panel's update check, once or twice; the library's connection test answers 0 (after N calls)",
+     Check},
+    {"key-bits", "[KEY]", "bits of the publisher's key (the setting's when no KEY)", KeyBits},
+    {"data-folder", "", "the update check's data folder", DataFolder},
+};
+
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 2) return Usage();
-  const std::wstring command = argv[1];
-  if (command == L"exports" && argc == 3) return Exports(argv[2]);
-  if (command == L"fetch") return Fetch(argc, argv);
-  if (command == L"check") return Check(argc, argv);
-  if (command == L"key-bits" && argc <= 3) return KeyBits(argc, argv);
-  if (command == L"box-text") return BoxText();
-  if (command == L"box-press" && argc == 3) return BoxPress(std::wcstol(argv[2], nullptr, 10));
-  if (command == L"data-folder") return DataFolder();
-  if (command == L"list-items" && argc == 4) return ListItems(argv[2], std::wcstol(argv[3], nullptr, 10));
-  return Usage();
-}
+int wmain(int argc, wchar_t** argv) { return driver::Run("twupdriver", "", kCommands, argc, argv); }

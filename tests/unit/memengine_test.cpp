@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "link/mutex_probe.h"
+#include "link/names.h"
 #include "memengine/mem_status.h"
-#include "memengine/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
 #include "platform/sync.h"

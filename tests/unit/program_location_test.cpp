@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "service/program_location.h"
+#include "link/program_location.h"
 #include "sim_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -8,36 +9,26 @@
 
 #include "memengine/squeeze_ram.h"
 #include "memengine/system_cache.h"
+#include "link/names.h"
+#include "platform/eventlog.h"
 #include "platform/services.h"
 #include "service/cache_manage.h"
 #include "service/console_commands.h"
-#include "service/service_control.h"
+#include "service/service_events.h"
 #include "service/service_host.h"
+#include "settings/policy.h"
 #include "settings/prg_options.h"
-#include "sim_fixture.h"
+#include "sim_service_fixture.h"
 
 namespace {
 
 const std::wstring kOwnPath = L"C:\\Program Files\\Tidewarden\\twsrv.exe";
 const std::string kRunningMutex = "{9C44A8D5-D671-4146-B3B8-B318CAD83A34}";
 
-class ServiceTest : public SimMachineTest {
+class ServiceTest : public SimServiceTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
-    SimMachineTest::TearDown();
-  }
-  sim::ServiceManager& SM() { return Machine().serviceManager; }
-  sim::SimService* Service() { return SM().Find(kServiceName); }
-
-  // A registered service in the given state.
   void Register(const std::wstring& binaryPath, std::uint32_t state = platform::kServiceStopped) {
-    sim::SimService service;
-    service.name = kServiceName;
-    service.displayName = kServiceDisplayName;
-    service.binaryPath = binaryPath;
-    service.status.currentState = state;
-    SM().services[L"tidewarden service"] = service;
+    RegisterService(state, binaryPath);
   }
 
   std::wstring Run(std::vector<std::wstring> args) {
@@ -49,101 +40,6 @@ class ServiceTest : public SimMachineTest {
     return Machine().console;
   }
 };
-
-TEST_F(ServiceTest, RunningMeansAnyActiveState) {
-  struct Case {
-    std::uint32_t state;
-    bool running;
-  };
-  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}, Case{4, true}, Case{5, false}, Case{6, true},
-                        Case{7, true}}) {
-    SCOPED_TRACE(c.state);
-    Register(kOwnPath, c.state);
-    EXPECT_EQ(IsRunning(kServiceName), c.running);
-  }
-  SM().services.clear();
-  EXPECT_FALSE(IsRunning(kServiceName));
-  EXPECT_FALSE(IsInstalled(kServiceName));
-  SM().managerDenied = true;
-  Register(kOwnPath, 4);
-  EXPECT_FALSE(IsInstalled(kServiceName));
-  EXPECT_FALSE(IsRunning(kServiceName));
-}
-
-TEST_F(ServiceTest, InstallRegistersAnAutoStartOwnProcessService) {
-  ASSERT_TRUE(InstallService(kServiceName, kServiceDisplayName, L"\"C:\\Program Files\\Tidewarden\\twsrv.exe\""));
-  sim::SimService* service = Service();
-  ASSERT_NE(service, nullptr);
-  EXPECT_EQ(service->displayName, L"Tidewarden Performance Optimizer and Tuner Service");
-  EXPECT_EQ(service->binaryPath, L"\"C:\\Program Files\\Tidewarden\\twsrv.exe\"");
-  EXPECT_EQ(service->desiredAccess, 0xF01FFu);
-  EXPECT_EQ(service->serviceType, 0x10u);
-  EXPECT_EQ(service->startType, 2u);
-  EXPECT_EQ(service->errorControl, 0u);
-  EXPECT_EQ(SM().managerAccesses.back(), 0x40000002u);
-  EXPECT_FALSE(InstallService(kServiceName, kServiceDisplayName, L"x")) << "already there";
-}
-
-TEST_F(ServiceTest, QueryConfigCutsLongTexts) {
-  Register(std::wstring(300, L'p'));
-  wchar_t display[kServiceTextChars] = L"";
-  wchar_t path[kServiceTextChars] = L"";
-  ASSERT_TRUE(QueryConfig(kServiceName, display, path));
-  EXPECT_EQ(std::wstring(display), kServiceDisplayName);
-  EXPECT_EQ(std::wstring(path), std::wstring(255, L'p'));
-}
-
-TEST_F(ServiceTest, StartWaitsWhileTheServiceMakesProgress) {
-  struct Case {
-    std::uint32_t pendingQueries;
-    bool grows;
-    bool running;
-    std::size_t sleeps;
-  };
-  const Case cases[] = {
-      {0, true, true, 0},    // running at the first query
-      {3, true, true, 3},    // three progress reports, then running
-      {9, true, false, 5},   // gives up after five waits
-      {9, false, false, 1},  // no progress: stops waiting at once
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pendingQueries);
-    sim::Reset();
-    Register(kOwnPath);
-    SM().startPendingQueries = c.pendingQueries;
-    SM().checkPointGrows = c.grows;
-    EXPECT_EQ(StartAndWait(kServiceName), c.running);
-    EXPECT_EQ(Machine().sleeps.size(), c.sleeps);
-    for (std::uint32_t ms : Machine().sleeps) EXPECT_EQ(ms, SM().startWaitHint);
-  }
-}
-
-TEST_F(ServiceTest, StopSendsStopThenInterrogate) {
-  Register(kOwnPath, platform::kServiceRunning);
-  EXPECT_TRUE(StopAndCheck(kServiceName));
-  ASSERT_EQ(SM().controls.size(), 2u);
-  EXPECT_EQ(SM().controls[0].second, 1u);
-  EXPECT_EQ(SM().controls[1].second, 4u);
-  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 2048}));
-  EXPECT_FALSE(SendStop(kServiceName)) << "a stopped service refuses the stop";
-}
-
-TEST_F(ServiceTest, RemovalWaitsForAStubbornServiceAndDeletesItAnyway) {
-  Register(kOwnPath, platform::kServiceRunning);
-  SM().ignoresStop = true;
-  EXPECT_TRUE(RemoveService(kServiceName));
-  // Marked for deletion: the manager removes it once it stops.
-  ASSERT_NE(Service(), nullptr);
-  EXPECT_TRUE(Service()->deletePending);
-  // The later stops are refused, so no 2048 ms wait follows them.
-  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 5121, 0, 0, 2048, 0, 0}));
-
-  sim::Reset();
-  Register(kOwnPath, platform::kServiceRunning);
-  EXPECT_TRUE(RemoveService(kServiceName));
-  EXPECT_EQ(Service(), nullptr);
-  EXPECT_FALSE(RemoveService(kServiceName));
-}
 
 TEST_F(ServiceTest, InstallCommandRegistersThisProgramQuoted) {
   std::wstring out = Run({L"/INSTALL"});
@@ -558,6 +454,111 @@ TEST_F(ServiceHostTest, RefusedCacheCallsNeitherStopTheServiceNorSlowIt) {
   EXPECT_EQ(refused.setAttempts, accepted.setAttempts);
   EXPECT_GT(refused.setAttempts, refused.ticks) << "the limits were tried on every tick";
   EXPECT_EQ(refused.finalState, platform::kServiceStopped);
+}
+
+// The running service's reports in the event log, in the order it makes them.
+class ServiceReportsTest : public ServiceHostTest {
+ protected:
+  // The settings the summaries show, stored before the service starts.
+  static void StoreSettings() {
+    sim::Machine& machine = sim::TheMachine();
+    for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, std::uint32_t>>{
+             {L"Settings", 2}, {L"MemoryFurlexPlus", 1}, {L"RamAvailable", 300}, {L"MaxCacheSize", 65536},
+             {L"BasedOnRam", 40}, {L"DataSafe", 1}})
+      machine.PutDword(platform::kHiveLocalMachine, kSettingsKeyPath, name, value);
+  }
+  std::vector<std::uint32_t> ReportedIds() const {
+    std::vector<std::uint32_t> ids;
+    for (const sim::EventReport& report : sim::TheMachine().eventLog.reports) {
+      EXPECT_EQ(report.source, L"Tidewarden");
+      ids.push_back(report.messageId);
+    }
+    return ids;
+  }
+  const sim::EventReport& Report(std::size_t index) const { return sim::TheMachine().eventLog.reports.at(index); }
+  // Two ticks: the first tick's auto-optimisation and its pause, then the
+  // fourth pass after it.
+  static constexpr std::uint32_t kSecondTickMs = 1024 + 8192 + 4 * CacheManage::kPassMs;
+};
+
+// Started with the settings in force, the first tick's auto-optimisation with
+// the memory before and after its squeeze, stopped.
+TEST_F(ServiceReportsTest, StartAutoOptimisationAndStopAreReported) {
+  Boot(StoreSettings);
+  Machine().events.At(start + 1024 + 100, [this] {  // the squeeze freed memory
+    Machine().extendedStatus.availPhys = 600ull << 20;
+    Machine().extendedStatus.memoryLoad = 41;
+  });
+  ControlAt(kSecondTickMs + 50, platform::kControlStop);
+  Main({});
+  ASSERT_EQ(ReportedIds(), std::vector<std::uint32_t>({kMsgServiceStarted, kMsgAutoOptimisation, kMsgServiceStopped}));
+  EXPECT_EQ(Report(0).type, platform::kEventInformation);
+  EXPECT_EQ(Report(0).strings,
+            std::vector<std::wstring>({L"workstation", L"on", L"300", L"65536", L"40", L"on", L"nothing"}));
+  // 1 GB at a load of 75 %: half of it, asked at the first tick, seen at the second.
+  EXPECT_EQ(Report(1).strings, std::vector<std::wstring>({L"512", L"256", L"75", L"600", L"41", L"8"}));
+  EXPECT_TRUE(Report(2).strings.empty());
+}
+
+// A service stopped before it ran reports neither start nor stop; a console
+// run reports nothing.
+TEST_F(ServiceReportsTest, NothingIsReportedByAServiceThatNeverRanOrAConsoleRun) {
+  ControlAt(500, platform::kControlStop);
+  Main({});
+  EXPECT_TRUE(ReportedIds().empty());
+  Boot();
+  Main({L"-install"});
+  Main({L"-info"});
+  EXPECT_TRUE(ReportedIds().empty());
+}
+
+// The settings read again on the control panel's request and when Group
+// Policy has applied the computer's policy: the service works with the
+// policy's value at once, and says so.
+TEST_F(ServiceReportsTest, ReloadsAreReportedWithTheSettingsInForce) {
+  Boot(StoreSettings);
+  Machine().events.At(start + 2000, [this] {
+    Store(L"Settings", 1);
+    SM().handler(kControlReload);
+  });
+  Machine().events.At(start + 3000, [this] {
+    Machine().PutDword(platform::kHiveLocalMachine, kPolicyKeyPath, L"Settings", 3);
+    Machine().PutDword(platform::kHiveLocalMachine, kPolicyKeyPath, L"RamAvailable", 500);
+    Machine().policyRefresh.applied = 1;
+    Machine().RunThreads();  // the watch takes the signal
+    EXPECT_EQ(manager->Settings, 3u);
+    EXPECT_EQ(manager->RamAvailable, 500u);
+  });
+  ControlAt(4000, platform::kControlStop);
+  Main({});
+  ASSERT_EQ(ReportedIds(),
+            std::vector<std::uint32_t>({kMsgServiceStarted, kMsgSettingsReloadedOnRequest,
+                                        kMsgSettingsReloadedForPolicy, kMsgServiceStopped}));
+  EXPECT_EQ(Report(1).strings.front(), L"custom");
+  EXPECT_EQ(Report(2).strings, std::vector<std::wstring>({L"server tune", L"on", L"500", L"65536", L"40", L"on",
+                                                           L"mode, RAM squeeze floor"}));
+  EXPECT_TRUE(Machine().policyRefresh.ended) << "the watch ends with the service";
+}
+
+// Without the privilege: an error once at the start, and the refused limits
+// once, however many ticks try them again.
+TEST_F(ServiceReportsTest, FailedPrivilegeAndRefusedLimitsAreReportedOnce) {
+  Boot([] {
+    StoreSettings();
+    sim::TheMachine().privileges.secondAdjustError = platform::kErrNotAllAssigned;
+    sim::TheMachine().cache.setStatus = 0xC0000061;  // STATUS_PRIVILEGE_NOT_HELD
+  });
+  ControlAt(kSecondTickMs + 20 * 4 * CacheManage::kPassMs, platform::kControlStop);
+  Main({});
+  const std::vector<std::uint32_t> ids = ReportedIds();
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(std::vector<std::uint32_t>(ids.begin(), ids.begin() + 3),
+            std::vector<std::uint32_t>({kMsgServiceStarted, kMsgPrivilegeFailed, kMsgCacheLimitsRefused}));
+  EXPECT_EQ(Report(1).type, platform::kEventError);
+  EXPECT_EQ(Report(2).type, platform::kEventWarning);
+  EXPECT_EQ(Report(2).strings.back(), L"0xC0000061");
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), kMsgCacheLimitsRefused), 1);
+  EXPECT_EQ(ids.back(), kMsgServiceStopped);
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 // The service setup dialog's work on the simulated service manager: the exact
-// progress lines of each path, what it leaves registered, the Run value, and
-// the waits of the control panel's removal.
+// progress lines of each path, what it leaves registered and the Run value. (The
+// waits of its removal are tested with the service manager's operations.)
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "link/names.h"
 #include "panel/setup_run.h"
 #include "platform/services.h"
-#include "service/service_control.h"
-#include "sim_fixture.h"
+#include "sim_service_fixture.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ class RecordingSteps : public SetupSteps {
   void CloseTrayMonitor() override {
     ++trayCloses;
     if (trayRunning)
-      sim::TheMachine().PutString(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName,
+      sim::TheMachine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName,
                                   L"C:\\Tidewarden\\twtray.exe");
   }
   bool CloseControlPanels() override {
@@ -42,27 +41,13 @@ class RecordingSteps : public SetupSteps {
   bool trayRunning = false;
 };
 
-class SetupRunTest : public SimMachineTest {
+class SetupRunTest : public SimServiceTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(SM().handlesOpen, 0u) << "a service-manager handle was left open";
-    SimMachineTest::TearDown();
-  }
-  sim::ServiceManager& SM() { return Machine().serviceManager; }
-  sim::SimService* Service() { return SM().Find(kServiceName); }
-
-  void Register(std::uint32_t state, const std::wstring& path = L"\"C:\\Old\\twsrv.exe\"") {
-    sim::SimService service;
-    service.name = kServiceName;
-    service.displayName = kServiceDisplayName;
-    service.binaryPath = path;
-    service.status.currentState = state;
-    SM().services[L"tidewarden service"] = service;
-  }
+  void Register(std::uint32_t state) { RegisterService(state, L"\"C:\\Old\\twsrv.exe\""); }
   void PutRunValue() {
-    Machine().PutString(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName, L"C:\\Tidewarden\\twtray.exe");
+    Machine().PutString(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName, L"C:\\Tidewarden\\twtray.exe");
   }
-  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kSetupRunKeyPath, kSetupRunValueName); }
+  bool RunValueExists() { return Machine().FindValue(platform::kHiveLocalMachine, kRunKeyPath, kRunValueName); }
 
   RecordingSteps Run(SetupMode mode, bool available = true) {
     SetupJob job;
@@ -232,29 +217,6 @@ TEST_F(SetupRunTest, RemoveOfAServiceThatWillNotStopReportsTheError) {
   EXPECT_EQ(steps.lines, (Lines{L"Error Removing Tidewarden Service...", L"Press OK to continue"}));
   ASSERT_NE(Service(), nullptr);
   EXPECT_TRUE(Service()->deletePending) << "deleted by the manager once it stops";
-}
-
-TEST_F(SetupRunTest, RemovalWaitsLongerForAStubbornService) {
-  Register(platform::kServiceRunning);
-  SM().ignoresStop = true;
-  EXPECT_TRUE(RemoveServiceAndWait(kServiceName));
-  // Four refused stops (each a stop and an interrogate), 5121 ms after the
-  // second, 2048 ms after the third.
-  EXPECT_EQ(Machine().sleeps, std::vector<std::uint32_t>({0, 0, 0, 0, 5121, 0, 0, 2048, 0, 0}));
-  EXPECT_TRUE(Service()->deletePending);
-  EXPECT_FALSE(RemoveServiceAndWait(kServiceName)) << "already marked for deletion";
-
-  sim::Reset();
-  EXPECT_FALSE(RemoveServiceAndWait(kServiceName)) << "no service";
-  EXPECT_EQ(Machine().serviceManager.managerAccesses.back(), 0x40000001u);
-
-  sim::Reset();
-  Register(platform::kServiceStopped);
-  EXPECT_TRUE(RemoveServiceAndWait(kServiceName));
-  EXPECT_EQ(Service(), nullptr);
-  EXPECT_NE(std::find(SM().serviceAccesses.begin(), SM().serviceAccesses.end(), 0x40010000u),
-            SM().serviceAccesses.end())
-      << "the service opened for deletion";
 }
 
 }  // namespace

@@ -135,7 +135,9 @@ TEST(RecordSecondsTest, WholeSecondsFromOneToAWeek) {
   for (const Case& c : cases) {
     std::uint32_t seconds = 0;
     EXPECT_EQ(ParseRecordSeconds(c.text, &seconds), c.accepted) << static_cast<const void*>(c.text);
-    if (c.accepted) EXPECT_EQ(seconds, c.seconds);
+    if (c.accepted) {
+      EXPECT_EQ(seconds, c.seconds);
+    }
   }
 }
 

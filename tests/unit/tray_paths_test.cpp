@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "service/service_control.h"
+#include "link/names.h"
 #include "sim_fixture.h"
 #include "tray/launch_paths.h"
 #include "tray/run_value.h"
@@ -144,10 +144,13 @@ TEST(TrayLaunchPaths, SystemProgramsByTheirFullQuotedPath) {
     const wchar_t* application;
     const wchar_t* commandLine;
   };
+  wchar_t start[64], stop[64];
+  ASSERT_TRUE(NetServiceArguments(true, start, 64));
+  ASSERT_TRUE(NetServiceArguments(false, stop, 64));
   const Case cases[] = {
-      {L"C:\\WINDOWS\\system32", kNetProgram, NetServiceArguments(true), L"C:\\WINDOWS\\system32\\net.exe",
+      {L"C:\\WINDOWS\\system32", kNetProgram, start, L"C:\\WINDOWS\\system32\\net.exe",
        L"\"C:\\WINDOWS\\system32\\net.exe\" START \"Tidewarden Service\""},
-      {L"C:\\WINDOWS\\system32", kNetProgram, NetServiceArguments(false), L"C:\\WINDOWS\\system32\\net.exe",
+      {L"C:\\WINDOWS\\system32", kNetProgram, stop, L"C:\\WINDOWS\\system32\\net.exe",
        L"\"C:\\WINDOWS\\system32\\net.exe\" STOP \"Tidewarden Service\""},
       {L"D:\\Win NT\\System32", kTaskManagerProgram, nullptr, L"D:\\Win NT\\System32\\Taskmgr.exe",
        L"\"D:\\Win NT\\System32\\Taskmgr.exe\""},
@@ -160,7 +163,13 @@ TEST(TrayLaunchPaths, SystemProgramsByTheirFullQuotedPath) {
     EXPECT_EQ(std::wstring(application), c.application);
     EXPECT_EQ(std::wstring(commandLine), c.commandLine);
   }
-  EXPECT_NE(std::wstring(NetServiceArguments(true)).find(L"\"" + std::wstring(kServiceName) + L"\""), std::wstring::npos);
+  EXPECT_NE(std::wstring(start).find(L"\"" + std::wstring(kServiceName) + L"\""), std::wstring::npos);
+  // START "Tidewarden Service" is 26 characters and needs 27 with the terminator.
+  wchar_t tight[27] = L"untouched";
+  EXPECT_FALSE(NetServiceArguments(true, tight, 26));
+  EXPECT_EQ(std::wstring(tight), L"untouched");
+  EXPECT_TRUE(NetServiceArguments(true, tight, 27));
+  EXPECT_EQ(std::wstring(tight), L"START \"Tidewarden Service\"");
 
   wchar_t application[32] = L"untouched", commandLine[32] = L"untouched";
   EXPECT_FALSE(SystemProgramCommand(L"", kNetProgram, nullptr, application, commandLine, 32));

@@ -47,10 +47,11 @@ test_programs_start_under_wine() {
 
   wine "$(tw_exe twtray)" &
   local tray=$!
-  driver wait-window "Tidewarden Tray Icon" 10000 || fail "twtray did not open its window"
+  on_exit tray_cleanup
+  driver wait-window "$TRAY_TITLE" 10000 || fail "twtray did not open its window"
   # A second monitor on the same desktop ends at once.
   timeout 20 wine "$(tw_exe twtray)" || fail "a second twtray did not end at once"
-  driver close-window "Tidewarden Tray Icon" || fail "twtray did not close"
+  driver close "$TRAY_TITLE" || fail "twtray did not close"
   wait $tray
 }
 

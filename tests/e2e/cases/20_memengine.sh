@@ -35,7 +35,7 @@ test_guard_recovers_from_an_access_violation() {
 }
 
 test_squeeze_commits_and_touches_its_memory() {
-  driver squeeze-idle || fail "a squeeze of another program is still running"
+  driver squeeze-wait 0 20000 >/dev/null || fail "a squeeze of another program is still running"
   local out
   out=$(driver squeeze 256)
   expect_eq "$(field saw_mutex <<<"$out")" 1 "squeeze mutex while the squeeze runs"
@@ -43,7 +43,7 @@ test_squeeze_commits_and_touches_its_memory() {
 }
 
 test_two_processes_never_squeeze_at_once() {
-  driver squeeze-idle || fail "a squeeze of another program is still running"
+  driver squeeze-wait 0 20000 >/dev/null || fail "a squeeze of another program is still running"
   local first second
   driver squeeze 256 --wait-go >"$TW_ARTIFACTS/squeeze-1.txt" &
   first=$!
@@ -78,7 +78,7 @@ test_cache_record_length_in_a_relay_trace() {
   case $TW_WINE_ARCH in win32) want=00000024 ;; *) want=00000040 ;; esac
   # The session's own processes (the service manager, devices) start without
   # the trace first: started by the traced program they would inherit it.
-  wine sc query "Tidewarden Service" >/dev/null 2>&1 || true
+  wine sc query "$TW_SERVICE" >/dev/null 2>&1 || true
   expect_eq "$(driver cache | field record_bytes)" "$((16#$want))" "the record CSystemCache exchanges"
   WINEDEBUG=+relay wine "$(tw_exe twsrv)" -info >/dev/null 2>"$TW_ARTIFACTS/twsrv-relay.txt"
   trace=$(tr -d '\r' <"$TW_ARTIFACTS/twsrv-relay.txt" | grep -a 'Call ntdll\.Nt[A-Za-z]*SystemInformation(00000015,' || true)
@@ -108,7 +108,7 @@ wine_baseline_kb() {
 # The worker stops at the block it cannot commit, releases what it committed and
 # the squeeze mutex, and the process carries on; the next squeeze runs whole.
 test_squeeze_beyond_what_the_process_can_commit_ends_cleanly() {
-  driver squeeze-idle || fail "a squeeze of another program is still running"
+  driver squeeze-wait 0 20000 >/dev/null || fail "a squeeze of another program is still running"
   local limit="" out
   [ "$TW_WINE_ARCH" = win64 ] && limit=$(($(wine_baseline_kb) + 262144))
   out=$(
@@ -123,7 +123,7 @@ test_squeeze_beyond_what_the_process_can_commit_ends_cleanly() {
   [ "$(field peak_extra_mb <<<"$out")" -ge 400 ] || fail "not one block was committed: $out"
   [ "$(field peak_extra_mb <<<"$out")" -lt 3584 ] || fail "every block was committed: the process could commit it all"
   [ "$(field left_extra_mb <<<"$out")" -le 16 ] || fail "the committed blocks were not released: $out"
-  driver squeeze-idle 1000 || fail "the squeeze mutex is still held"
+  driver squeeze-wait 0 1000 >/dev/null || fail "the squeeze mutex is still held"
   out=$(driver squeeze-to-end 64)
   [ "$(field peak_extra_mb <<<"$out")" -ge 48 ] || fail "the next squeeze did not run: $out"
 }

@@ -1,53 +1,6 @@
 # The tray monitor twtray on a real desktop: its notification-area entry and
 # gauge, the menu and its commands, the Run value, one monitor per desktop.
 
-TRAY_TITLE="Tidewarden Tray Icon"
-TRAY_RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
-
-# A monitor from the build directory, waited for until its entry is there.
-tray_start() {
-  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
-  TRAY_PID=$!
-  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
-}
-
-tray_stop() {
-  driver close-window "$TRAY_TITLE" >/dev/null 2>&1 || true
-}
-
-# A folder with blanks in its name holding a copy of twtray and, beside it,
-# stand-ins that record how they were started: tw.exe, a help viewer, and decoys
-# named like the system's programs, which a search of the monitor's own (and
-# current) directory would find first.
-TRAY_SCRATCH_UNIX=""
-TRAY_SCRATCH=""
-tray_scratch() {
-  TRAY_SCRATCH_UNIX="$WINEPREFIX/drive_c/Program Files/Tidewarden Tray Test"
-  TRAY_SCRATCH='C:\Program Files\Tidewarden Tray Test'
-  rm -rf "$TRAY_SCRATCH_UNIX"
-  mkdir -p "$TRAY_SCRATCH_UNIX"
-  cp "$(tw_exe twtray)" "$TRAY_SCRATCH_UNIX/twtray.exe"
-  local recorder name
-  recorder=$(tw_exe twrecorder)
-  for name in tw.exe helpviewer.exe net.exe Taskmgr.exe; do cp "$recorder" "$TRAY_SCRATCH_UNIX/$name"; done
-  : >"$TRAY_SCRATCH_UNIX/tidewarden.chm"
-}
-
-tray_launches() {
-  [ -f "$TRAY_SCRATCH_UNIX/launches.txt" ] && tr -d '\r' <"$TRAY_SCRATCH_UNIX/launches.txt"
-  return 0
-}
-
-# Waits until launches.txt has this many lines.
-tray_wait_launches() {
-  local i
-  for i in $(seq 1 100); do
-    [ "$(tray_launches | wc -l)" -ge "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "expected $1 launches, got: $(tray_launches)"
-}
-
 # "X Y WIDTH HEIGHT" of Wine's notification-area window (shown while it holds an entry).
 systray_geometry() {
   local id
@@ -95,7 +48,7 @@ tray_icon_shot() {  # name
 # in the left margin where the check mark goes. Closes the menu again.
 tray_menu_sections() {  # artifact name
   xdotool mousemove 400 300
-  driver tray-notify "$TRAY_TITLE" 0x205 >/dev/null || return 1
+  driver tray-notify "$TRAY_TITLE" $WM_RBUTTONUP >/dev/null || return 1
   local menu
   menu=$(driver menu-window 5000) || { fail "the pop-up menu did not open"; return 1; }
   sleep 0.2  # let it paint
@@ -144,58 +97,26 @@ section() {  # sections-text N field
   awk -v n="$2" -v f="$3" '$1 == "section" && $2 == n { for (i = 3; i < NF; i += 2) if ($i == f) print $(i + 1) }' <<<"$1"
 }
 
-tray_service_remove() {
-  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
-  wine sc delete "Tidewarden Service" >/dev/null 2>&1 || true
-}
-
-# The help file opens with the stand-in viewer while TRAY_CHM_CLASS is saved.
-TRAY_CHM_CLASS=""
-tray_help_viewer_on() {
-  TRAY_CHM_CLASS=$(wine reg query 'HKCR\.chm' /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $NF }')
-  wine reg add 'HKCR\.chm' /ve /d TidewardenTrayTest.chm /f >/dev/null
-  wine reg add 'HKCR\TidewardenTrayTest.chm\shell\open\command' /ve \
-    /d "\"$TRAY_SCRATCH\\helpviewer.exe\" \"%1\"" /f >/dev/null
-}
-
-tray_help_viewer_off() {
-  if [ -n "$TRAY_CHM_CLASS" ]; then
-    wine reg add 'HKCR\.chm' /ve /d "$TRAY_CHM_CLASS" /f >/dev/null 2>&1 || true
-  else
-    wine reg delete 'HKCR\.chm' /f >/dev/null 2>&1 || true
-  fi
-  wine reg delete 'HKCR\TidewardenTrayTest.chm' /f >/dev/null 2>&1 || true
-}
-
-# Cleanup for the EXIT traps; never fails (a failing trap would fail the case).
-tray_cleanup() {
-  driver close-window "$TRAY_TITLE" >/dev/null 2>&1 || true
-  driver close-window "Task Manager" >/dev/null 2>&1 || true
-  [ -n "$TRAY_CHM_CLASS" ] && tray_help_viewer_off
-  return 0
-}
-
 test_tray_entry_one_per_desktop_and_the_run_value() {
-  trap tray_cleanup EXIT
   local own
   own=$(winepath -w "$(tw_exe twtray)")
-  wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+  wine reg delete "$TW_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
   tray_start
-  expect_eq "$(reg_value "$TRAY_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value at start"
-  expect_eq "$(driver tray-mutex tray | field exists)" 1 "tray mutex while the monitor runs"
+  expect_eq "$(reg_value "$TW_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value at start"
+  expect_eq "$(driver mutex tray | field exists)" 1 "tray mutex while the monitor runs"
   tray_wait_icon gauge
   tray_icon_shot tray-gauge
 
   # A second monitor on this desktop ends at once without an entry of its own,
   # but writes the Run value all the same.
-  wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null
+  wine reg delete "$TW_RUN_KEY" /v Tidewarden /f >/dev/null
   local start
   start=$(date +%s%N)
   timeout 20 wine "$(tw_exe twtray)" || fail "the second twtray failed"
   [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 5000 ] || fail "the second twtray took too long to end"
-  expect_eq "$(driver tray-windows "$TRAY_TITLE" | field windows)" 1 "monitor windows"
+  expect_eq "$(driver windows "$TRAY_TITLE" | field windows)" 1 "monitor windows"
   expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "the first monitor's entry"
-  expect_eq "$(reg_value "$TRAY_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value from the second monitor"
+  expect_eq "$(reg_value "$TW_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value from the second monitor"
 
   # The shell restarts: the entry comes back with the next message.
   driver tray-forget "$TRAY_TITLE"
@@ -204,17 +125,17 @@ test_tray_entry_one_per_desktop_and_the_run_value() {
   driver tray-wait-entry "$TRAY_TITLE" 1 2000 >/dev/null || fail "TaskbarCreated did not bring the entry back"
 
   # Exit Monitor: the entry goes, the process ends, the Run value is written again.
-  wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null
-  driver tray-command "$TRAY_TITLE" 40005
-  wait_no_window "$TRAY_TITLE"
+  wine reg delete "$TW_RUN_KEY" /v Tidewarden /f >/dev/null
+  driver command "$TRAY_TITLE" $ID_TRAY_EXIT
+  expect_gone "$TRAY_TITLE" 10000
   expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 0 "entry after Exit Monitor"
   local i
   for i in $(seq 1 50); do
-    [ "$(driver tray-mutex tray | field exists)" = 0 ] && break
+    [ "$(driver mutex tray | field exists)" = 0 ] && break
     sleep 0.1
   done
-  expect_eq "$(driver tray-mutex tray | field exists)" 0 "tray mutex after the process ended"
-  expect_eq "$(reg_value "$TRAY_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value after Exit Monitor"
+  expect_eq "$(driver mutex tray | field exists)" 0 "tray mutex after the process ended"
+  expect_eq "$(reg_value "$TW_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value after Exit Monitor"
 }
 
 test_tray_gauge_and_busy_pictures() {
@@ -271,22 +192,19 @@ test_tray_gauge_redraws_keep_gdi_objects_flat() {
 
 test_tray_commands_start_programs_by_full_path() {
   tray_scratch
-  trap tray_cleanup EXIT
   tray_help_viewer_on
-
-  wine "$TRAY_SCRATCH_UNIX/twtray.exe" >/dev/null 2>&1 &
-  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  tray_start "$TRAY_SCRATCH_UNIX/twtray.exe"
   # The Run value quotes a path with blanks.
-  expect_eq "$(wine reg query "$TRAY_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
+  expect_eq "$(wine reg query "$TW_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
     "\"$TRAY_SCRATCH\\twtray.exe\"" "Run value of a monitor in a folder with blanks"
 
-  driver tray-command "$TRAY_TITLE" 40003  # About...
+  driver command "$TRAY_TITLE" $ID_TRAY_ABOUT
   tray_wait_launches 1
-  driver tray-command "$TRAY_TITLE" 40002  # Properties...
+  driver command "$TRAY_TITLE" $ID_TRAY_PROPERTIES
   tray_wait_launches 2
-  driver tray-command "$TRAY_TITLE" 40004  # &Help
+  driver command "$TRAY_TITLE" $ID_TRAY_HELP
   tray_wait_launches 3
-  driver tray-notify "$TRAY_TITLE" 0x201   # left button down
+  driver tray-notify "$TRAY_TITLE" $WM_LBUTTONDOWN
   tray_wait_launches 4
   tray_launches
   expect_eq "$(tray_launches | sed -n 1p)" "launch tw.exe show 1 args about" "About"
@@ -296,19 +214,18 @@ test_tray_commands_start_programs_by_full_path() {
   expect_eq "$(tray_launches | sed -n 4p)" "launch tw.exe show 1 args " "left click"
 
   # Task Manager is the system's, not the decoy beside the monitor.
-  driver tray-command "$TRAY_TITLE" 40007
+  driver command "$TRAY_TITLE" $ID_TRAY_TASK_MANAGER
   driver wait-window "Task Manager" 15000 || fail "Task Manager did not open"
   expect_eq "$(tray_launches | grep -c Taskmgr || true)" 0 "decoy Taskmgr.exe started"
-  driver close-window "Task Manager" || true
+  driver close "Task Manager" || true
 }
 
 test_tray_empty_cache_boost_and_busy_icon() {
-  trap tray_cleanup EXIT
   tray_start
   tray_wait_icon gauge
   # Empty System Cache runs on the monitor's thread: four steps with 100 ms pauses.
   local out
-  out=$(driver tray-command "$TRAY_TITLE" 40009 --send)
+  out=$(driver command "$TRAY_TITLE" $ID_TRAY_EMPTY_CACHE --wait)
   expect_eq "$(field handled <<<"$out")" 1 "Empty System Cache handled"
   [ "$(field elapsed_ms <<<"$out")" -ge 390 ] && [ "$(field elapsed_ms <<<"$out")" -lt 3000 ] ||
     fail "Empty System Cache took $(field elapsed_ms <<<"$out") ms"
@@ -321,16 +238,16 @@ test_tray_empty_cache_boost_and_busy_icon() {
   tray_wait_icon busy
   tray_icon_shot tray-busy
   wait $squeeze
-  expect_eq "$(driver tray-mutex squeeze | field exists)" 0 "squeeze over"
+  expect_eq "$(driver mutex squeeze | field exists)" 0 "squeeze over"
   tray_wait_icon gauge 15
 
   # Boost Memory Now squeezes in the monitor's own process.
-  driver tray-command "$TRAY_TITLE" 40008
+  driver command "$TRAY_TITLE" $ID_TRAY_BOOST
   driver squeeze-wait 1 5000 >/dev/null || fail "Boost Memory Now started no squeeze"
   tray_wait_icon busy
   # Ending the monitor ends its squeeze with it.
   tray_stop
-  wait_no_window "$TRAY_TITLE"
+  expect_gone "$TRAY_TITLE" 10000
   # A process that had committed gigabytes can take a while to be torn down on
   # a busy machine; the squeeze must not outlive it.
   local i
@@ -344,16 +261,15 @@ test_tray_empty_cache_boost_and_busy_icon() {
 
 test_tray_enable_toggles_the_service_through_net() {
   tray_scratch
-  trap 'tray_cleanup; tray_service_remove' EXIT
-  tray_service_remove
+  on_exit service_remove
+  service_remove
   # No auto-optimisation on the service's first tick, whose pause would hold up a stop.
   wine reg add "$TW_SETTINGS_KEY" /v IsAutoOptHour /t REG_DWORD /d 0 /f >/dev/null
   tw_wine twsrv /INSTALL >/dev/null
-  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
-  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start"
 
-  wine "$TRAY_SCRATCH_UNIX/twtray.exe" >/dev/null 2>&1 &
-  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  tray_start "$TRAY_SCRATCH_UNIX/twtray.exe"
   local menu
   menu=$(tray_menu_sections tray-menu-service-running)
   echo "$menu"
@@ -362,26 +278,26 @@ test_tray_enable_toggles_the_service_through_net() {
   [ "$(section "$menu" 1 check)" -eq 0 ] || fail "a check mark beside About"
 
   # Enable Tidewarden stops the running service through the system's net.exe ...
-  driver tray-command "$TRAY_TITLE" 40006
-  driver service-wait 1 10000 >/dev/null || fail "the service did not stop: $(wine sc query 'Tidewarden Service' | tr -d '\r')"
+  driver command "$TRAY_TITLE" $ID_TRAY_ENABLE
+  driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "the service did not stop: $(wine sc query "$TW_SERVICE" | tr -d '\r')"
   tray_wait_check 0 tray-menu-service-stopped
   # ... and starts it again.
-  driver tray-command "$TRAY_TITLE" 40006
-  driver service-wait 4 10000 >/dev/null || fail "the service did not start again"
+  driver command "$TRAY_TITLE" $ID_TRAY_ENABLE
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start again"
   expect_eq "$(tray_launches | grep -c net.exe || true)" 0 "decoy net.exe started"
 
   # Stopped from elsewhere: the check mark follows within 12 ticks (about 6.1 s).
-  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
-  driver service-wait 1 10000 >/dev/null || fail "net stop did not stop the service"
+  wine net stop "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "net stop did not stop the service"
   tray_wait_check 0 tray-menu-followed
   # The command now starts the service, as the cleared check mark says.
-  driver tray-command "$TRAY_TITLE" 40006
-  driver service-wait 4 10000 >/dev/null || fail "Enable Tidewarden did not start the stopped service"
+  driver command "$TRAY_TITLE" $ID_TRAY_ENABLE
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "Enable Tidewarden did not start the stopped service"
 }
 
 test_tray_without_rights_greys_the_system_commands() {
   tray_scratch
-  trap tray_cleanup EXIT
+  on_exit tray_cleanup
   # Started through the linked limited token, as a user without elevation.
   wine "$(tw_exe twdriver)" limited start "$TRAY_SCRATCH\\twtray.exe" >/dev/null 2>&1 ||
     fail "could not start twtray with the limited token"
@@ -401,16 +317,16 @@ test_tray_without_rights_greys_the_system_commands() {
 
   # Posted anyway, the greyed commands do nothing: no 400 ms cache sequence, no squeeze.
   local out
-  out=$(driver tray-command "$TRAY_TITLE" 40009 --send)
+  out=$(driver command "$TRAY_TITLE" $ID_TRAY_EMPTY_CACHE --wait)
   [ "$(field elapsed_ms <<<"$out")" -lt 300 ] || fail "Empty System Cache ran without rights"
-  driver tray-command "$TRAY_TITLE" 40008
+  driver command "$TRAY_TITLE" $ID_TRAY_BOOST
   ! driver squeeze-wait 1 1500 >/dev/null || fail "Boost Memory Now ran without rights"
   # The others work.
-  driver tray-command "$TRAY_TITLE" 40003
+  driver command "$TRAY_TITLE" $ID_TRAY_ABOUT
   tray_wait_launches 1
   expect_eq "$(tray_launches)" "launch tw.exe show 1 args about" "About without rights"
-  driver tray-command "$TRAY_TITLE" 40005
-  wait_no_window "$TRAY_TITLE"
+  driver command "$TRAY_TITLE" $ID_TRAY_EXIT
+  expect_gone "$TRAY_TITLE" 10000
 }
 
 # A shell that is not ready when the monitor starts (early at logon) refuses the
@@ -418,7 +334,8 @@ test_tray_without_rights_greys_the_system_commands() {
 # also comes back after a shell restart that told the monitor nothing.
 test_tray_entry_comes_back_when_the_shell_is_ready() {
   TRAY_SHELL_PID=""
-  trap 'tray_cleanup; [ -z "$TRAY_SHELL_PID" ] || kill "$TRAY_SHELL_PID" 2>/dev/null || true' EXIT
+  on_exit tray_cleanup
+  on_exit '[ -z "$TRAY_SHELL_PID" ] || kill "$TRAY_SHELL_PID" 2>/dev/null'
   local out
   # Straight to the file (not through a pipe that would hold the line back).
   wine "$(tw_exe twdriver)" refusing-shell 6000 >"$TW_ARTIFACTS/refusing-shell.txt" &
@@ -453,21 +370,21 @@ test_tray_entry_comes_back_when_the_shell_is_ready() {
   driver taskbar-created
   sleep 0.5
   expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "entry after TaskbarCreated without a restart"
-  expect_eq "$(driver tray-windows "$TRAY_TITLE" | field windows)" 1 "monitor windows"
+  expect_eq "$(driver windows "$TRAY_TITLE" | field windows)" 1 "monitor windows"
 }
 
 # An elevated monitor gets "TaskbarCreated" from the shell only through the
 # message filter: it lets that message through for its window.
 test_tray_lets_taskbar_created_through_the_message_filter() {
-  trap 'tray_cleanup; wine reg delete "HKCU\\Software\\Wine\\Debug" /v RelayInclude /f >/dev/null 2>&1 || true' EXIT
+  on_exit tray_cleanup
   local log message
   log="$TW_ARTIFACTS/tray-message-filter-relay.log"
-  message=$(driver taskbar-message | field message)
-  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d ChangeWindowMessageFilterEx /f >/dev/null
+  message=$(driver registered-message TaskbarCreated | field id)
+  relay_include ChangeWindowMessageFilterEx
   WINEDEBUG=+relay wine "$(tw_exe twtray)" >/dev/null 2>"$log" &
   TRAY_PID=$!
   driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
-  wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null
+  relay_include_off
   local call
   call=$(tr -d '\r' <"$log" | grep -m1 'Call user32.ChangeWindowMessageFilterEx(' || true)
   echo "$call"
@@ -486,18 +403,19 @@ test_tray_lets_taskbar_created_through_the_message_filter() {
 TRAY_OPEN_DIR=""
 test_tray_in_a_folder_others_can_change_writes_no_run_value() {
   TRAY_OPEN_DIR="$WINEPREFIX/drive_c/tw-open-tray"
-  trap 'tray_cleanup; rm -rf "$TRAY_OPEN_DIR"' EXIT
+  on_exit tray_cleanup
+  on_exit 'rm -rf "$TRAY_OPEN_DIR"'
   rm -rf "$TRAY_OPEN_DIR"
   mkdir -p "$TRAY_OPEN_DIR"
   cp "$(tw_exe twtray)" "$TRAY_OPEN_DIR/twtray.exe"
   chmod 0777 "$TRAY_OPEN_DIR"
-  wine reg add "$TRAY_RUN_KEY" /v Tidewarden /t REG_SZ /d 'C:\Program Files\Tidewarden\twtray.exe' /f >/dev/null
+  wine reg add "$TW_RUN_KEY" /v Tidewarden /t REG_SZ /d 'C:\Program Files\Tidewarden\twtray.exe' /f >/dev/null
   wine 'C:\tw-open-tray\twtray.exe' >/dev/null 2>&1 &
   TRAY_PID=$!
   driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
-  driver tray-command "$TRAY_TITLE" 40005
-  wait_no_window "$TRAY_TITLE"
+  driver command "$TRAY_TITLE" $ID_TRAY_EXIT
+  expect_gone "$TRAY_TITLE" 10000
   wait "$TRAY_PID" || true
-  expect_eq "$(wine reg query "$TRAY_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
+  expect_eq "$(wine reg query "$TW_RUN_KEY" /v Tidewarden | tr -d '\r' | awk '$1 == "Tidewarden" { $1 = $2 = ""; sub(/^ +/, ""); print }')" \
     'C:\Program Files\Tidewarden\twtray.exe' "the Run value as it was"
 }

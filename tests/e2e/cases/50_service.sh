@@ -1,8 +1,6 @@
 # twsrv as a real service under Wine's service manager, driven by its own
 # console commands and by controls from outside.
 
-TW_SERVICE_KEY='HKLM\System\CurrentControlSet\Services\Tidewarden Service'
-
 # Removes any service left by an earlier case.
 service_clean() {
   tw_wine twsrv -remove >/dev/null 2>&1 || true
@@ -34,20 +32,20 @@ test_service_lifecycle_through_its_commands() {
   [[ "$out" == *"Tidewarden Service is installed."* ]] || fail "info: $out"
   [[ "$out" == *"Service display name is Tidewarden Performance Optimizer and Tuner Service"* ]] || fail "info: $out"
   [[ "$out" == *"Tidewarden Service is running."* ]] || fail "info: $out"
-  expect_eq "$(driver service-mutex | field exists)" 1 "service-running mutex while the service runs"
+  expect_eq "$(driver mutex service | field exists)" 1 "service-running mutex while the service runs"
 
-  out=$(driver service-control 128)
+  out=$(driver service-control $TW_CONTROL_STATUS)
   expect_eq "$(field ok <<<"$out")" 1 "status control accepted"
   expect_eq "$(field state <<<"$out")" 4 "running after the status control"
-  out=$(driver service-control 144)
+  out=$(driver service-control $TW_CONTROL_RELOAD)
   expect_eq "$(field ok <<<"$out")" 1 "reload control accepted"
   expect_eq "$(field state <<<"$out")" 4 "running after the reload control"
 
-  out=$(driver service-control 1)
+  out=$(driver service-control $SERVICE_CONTROL_STOP)
   expect_eq "$(field ok <<<"$out")" 1 "stop control accepted"
   expect_eq "$(field state <<<"$out")" 1 "stopped"
   [ "$(field stopped_after_ms <<<"$out")" -le 1000 ] || fail "stop took $(field stopped_after_ms <<<"$out") ms"
-  expect_eq "$(driver service-mutex | field exists)" 0 "no service-running mutex once stopped"
+  expect_eq "$(driver mutex service | field exists)" 0 "no service-running mutex once stopped"
 
   out=$(tw_wine twsrv -remove)
   expect_eq "$out" "Sucessfully uninstalled the Service..." "remove"
@@ -75,7 +73,7 @@ test_service_stops_at_once_right_after_its_start_with_the_defaults() {
   wine reg delete "$TW_SETTINGS_KEY" /v IsAutoOptHour /f >/dev/null 2>&1 || true
   wine reg delete "$TW_SETTINGS_KEY" /v AutoOptHour /f >/dev/null 2>&1 || true
   tw_wine twsrv -install >/dev/null
-  trap 'tw_wine twsrv -remove >/dev/null 2>&1 || true' EXIT
+  on_exit 'tw_wine twsrv -remove >/dev/null 2>&1'
 
   # Timed inside one process: from the stop control to the stopped state.
   local out
@@ -101,20 +99,20 @@ test_service_stops_at_once_right_after_its_start_with_the_defaults() {
   # pause are well over, so both stops do the same work and a busy machine
   # slows both alike.
   local t0 t1 floor took
-  driver service-wait 1 20000 >/dev/null
-  wine net start "Tidewarden Service" >/dev/null 2>&1 || fail "net start failed"
-  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+  driver service-wait $SERVICE_STOPPED 20000 >/dev/null
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || fail "net start failed"
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start"
   sleep 11
   t0=$(date +%s%N)
-  wine net stop "Tidewarden Service" >/dev/null 2>&1 || fail "net stop failed"
-  driver service-wait 1 20000 >/dev/null || fail "the service did not stop"
+  wine net stop "$TW_SERVICE" >/dev/null 2>&1 || fail "net stop failed"
+  driver service-wait $SERVICE_STOPPED 20000 >/dev/null || fail "the service did not stop"
   t1=$(date +%s%N)
   floor=$(( (t1 - t0) / 1000000 ))
-  wine net start "Tidewarden Service" >/dev/null 2>&1 || fail "net start failed"
-  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || fail "net start failed"
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start"
   t0=$(date +%s%N)
-  wine net stop "Tidewarden Service" >"$TW_ARTIFACTS/net-stop.out" 2>&1 || fail "net stop failed: $(cat "$TW_ARTIFACTS/net-stop.out")"
-  driver service-wait 1 20000 >/dev/null || fail "the service did not stop"
+  wine net stop "$TW_SERVICE" >"$TW_ARTIFACTS/net-stop.out" 2>&1 || fail "net stop failed: $(cat "$TW_ARTIFACTS/net-stop.out")"
+  driver service-wait $SERVICE_STOPPED 20000 >/dev/null || fail "the service did not stop"
   t1=$(date +%s%N)
   took=$(( (t1 - t0) / 1000000 ))
   echo "net stop right after net start: $took ms (the same stop once the first pause is over: $floor ms)"
@@ -127,9 +125,8 @@ test_service_stops_at_once_right_after_its_start_with_the_defaults() {
 # the start-up's change and the change back, nothing more.
 test_service_console_runs_put_the_cache_limits_back() {
   service_clean
-  wine sc query "Tidewarden Service" >/dev/null 2>&1 || true  # the session's processes start untraced
-  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'NtQuerySystemInformation;NtSetSystemInformation' /f >/dev/null
-  trap 'wine reg delete "HKCU\\Software\\Wine\\Debug" /v RelayInclude /f >/dev/null 2>&1 || true' EXIT
+  wine sc query "$TW_SERVICE" >/dev/null 2>&1 || true  # the session's processes start untraced
+  relay_include 'NtQuerySystemInformation;NtSetSystemInformation'
   local command trace
   for command in -info -remove; do
     WINEDEBUG=+relay wine "$(tw_exe twsrv)" $command >/dev/null 2>"$TW_ARTIFACTS/twsrv$command-relay.txt"
@@ -154,7 +151,8 @@ SERVICE_OPEN_DIR=""
 test_service_refuses_to_register_from_a_folder_others_can_change() {
   service_clean
   SERVICE_OPEN_DIR="$WINEPREFIX/drive_c/tw-open-service"
-  trap 'rm -rf "$SERVICE_OPEN_DIR"; tw_wine twsrv -remove >/dev/null 2>&1 || true' EXIT
+  on_exit 'tw_wine twsrv -remove >/dev/null 2>&1'
+  on_exit 'rm -rf "$SERVICE_OPEN_DIR"'
   rm -rf "$SERVICE_OPEN_DIR"
   mkdir -p "$SERVICE_OPEN_DIR"
   cp "$(tw_exe twsrv)" "$SERVICE_OPEN_DIR/twsrv.exe"

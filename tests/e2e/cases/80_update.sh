@@ -6,14 +6,7 @@
 # was started; its release record is signed with a test key made here, whose
 # public half goes into the UpdatePublicKey setting.
 
-UPD_CAPTION_NO_NEW="No new update is available"
-UPD_CAPTION_NOT_NOW="No update is available now"
-UPD_QUESTION="A New Update is available.<>Do you wish to download and install update now ?"
-UPD_REFUSED="The downloaded update could not be verified as a Quenvolt release.<>It has been deleted and was not run."
-UPD_CANNOT_CONNECT="Quenvolt Tidewarden cannot connect to the server for downloading updates.><"
 UPD_EXPORTS="_QVAddFile@8 _QVClearFiles@0 _QVDownloadFiles@4 _QVIsConnected@0 _QVSetOption@8"
-
-upd() { tw_wine twupdriver "$@"; }
 
 # Export names of a DLL, sorted, on one line.
 dll_exports() {  # objdump dll
@@ -28,132 +21,12 @@ update_imports() {  # objdump exe
     sed 's/ $//'
 }
 
-# The test key pair, made once per build directory.
-update_test_key() {
-  UPD_KEYS="$TW_ARTIFACTS/update-keys"
-  if [ ! -s "$UPD_KEYS/public.b64" ]; then
-    mkdir -p "$UPD_KEYS"
-    openssl genrsa -out "$UPD_KEYS/private.pem" 2048 2>/dev/null
-    openssl rsa -in "$UPD_KEYS/private.pem" -pubout -outform DER 2>/dev/null | base64 -w0 >"$UPD_KEYS/public.b64"
-  fi
-}
-
-sign_file() {  # file → base64 signature
-  openssl dgst -sha256 -sign "$UPD_KEYS/private.pem" "$1" | base64 -w0
-}
-
-sign_text() {  # text → base64 signature over its bytes
-  printf '%s' "$1" | openssl dgst -sha256 -sign "$UPD_KEYS/private.pem" | base64 -w0
-}
-
-# The release record of a setup file: product, release, file name, SHA-256.
-release_record() {  # version file [name]
-  printf 'Tidewarden|%s|%s|%s' "$1" "${3:-$(basename "$2")}" "$(sha256sum "$2" | cut -d' ' -f1)"
-}
-
-# The web server of the cases: python3's file server over a root folder, plus
-#   /redirect/CODE/NAME?to=URL  answers CODE with Location URL (NAME is free, so
-#                               the address can end in a setup's file name)
-#   /hops/N                     N redirections in a row, then a small body
-#   /stream/N                   N bytes without an announced length
-#   /endless                    announces a terabyte and trickles bytes
-update_server_script() {
-  UPD_SERVER_SCRIPT="$TW_ARTIFACTS/update/server.py"
-  mkdir -p "$(dirname "$UPD_SERVER_SCRIPT")"
-  cat >"$UPD_SERVER_SCRIPT" <<'PY'
-import http.server, sys, time, urllib.parse
-
-host, root = sys.argv[1], sys.argv[2]
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *args, **kwargs):
-        super().__init__(*args, directory=root, **kwargs)
-
-    def redirect(self, code, location):
-        self.send_response(code)
-        self.send_header("Location", location)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-
-    def do_GET(self):
-        url = urllib.parse.urlsplit(self.path)
-        parts = url.path.split("/")
-        try:
-            if parts[1] == "redirect":
-                return self.redirect(int(parts[2]), urllib.parse.parse_qs(url.query)["to"][0])
-            if parts[1] == "hops":
-                left = int(parts[2])
-                if left > 0:
-                    return self.redirect(302, "/hops/%d" % (left - 1))
-                body = b"arrived\n"
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                return self.wfile.write(body)
-            if parts[1] == "stream":
-                left = int(parts[2])
-                self.send_response(200)
-                self.end_headers()
-                while left > 0:
-                    chunk = min(left, 65536)
-                    self.wfile.write(b"s" * chunk)
-                    left -= chunk
-                return
-            if parts[1] == "endless":
-                self.send_response(200)
-                self.send_header("Content-Length", str(1 << 40))
-                self.end_headers()
-                until = time.time() + 30
-                while time.time() < until:
-                    self.wfile.write(b"e" * 1024)
-                    time.sleep(0.05)
-                return
-        except OSError:
-            return  # the client went away
-        return super().do_GET()
-
-server = http.server.ThreadingHTTPServer((host, 0), Handler)
-print("Serving HTTP on %s port %d" % (host, server.server_address[1]), flush=True)
-server.serve_forever()
-PY
-}
-
-# Serves a root folder on a free port of an address (chosen by the server) for
-# at most two minutes; the server announces its port once it listens. Sets
-# SERVED_PID and SERVED_PORT.
-serve_folder() {  # address root log
-  : >"$3"
-  timeout 120 python3 -u "$UPD_SERVER_SCRIPT" "$1" "$2" >>"$3" 2>&1 &
-  SERVED_PID=$!
-  local i
-  for i in $(seq 1 200); do
-    SERVED_PORT=$(sed -n "s/^Serving HTTP on ${1//./\\.} port \([0-9]*\).*/\1/p" "$3")
-    [ -n "$SERVED_PORT" ] && return 0
-    kill -0 "$SERVED_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$3"
-  fail "the web server on $1 did not start"
-}
-
-update_server_start() {
-  serve_folder 127.0.0.1 "$UPD_ROOT" "$UPD_WORK/server.log"
-  UPD_SERVER_PID=$SERVED_PID
-  UPD_PORT=$SERVED_PORT
-}
-
-update_server_stop() {
-  if [ -n "${UPD_SERVER_PID:-}" ]; then
-    kill "$UPD_SERVER_PID" 2>/dev/null || true
-    wait "$UPD_SERVER_PID" 2>/dev/null || true
-    UPD_SERVER_PID=""
-  fi
-}
-
 # A second server on this machine's first address that is not loopback, where
 # plain http is not allowed; empty UPD_LAN_URL when the machine has none.
 lan_server_start() {
   local address
+  UPD_LAN_PID=""
+  on_exit 'lan_server_stop'
   address=$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -n 1 || true)
   UPD_LAN_URL=""
   [ -n "$address" ] || return 0
@@ -164,80 +37,14 @@ lan_server_start() {
   UPD_LAN_URL="http://$address:$SERVED_PORT"
 }
 
-lan_requests() { [ -z "$UPD_LAN_URL" ] || grep -c '"GET ' "$UPD_WORK/lan.log" || true; }
-
-# Every case: a fresh work folder and server root, the stand-in setup and its
-# signature, the server running, the settings pointing at it, no data folder.
-update_case_begin() {
-  UPD_WORK="$TW_ARTIFACTS/update/${FUNCNAME[1]}"
-  UPD_ROOT="$UPD_WORK/root"
-  rm -rf "$UPD_WORK"
-  mkdir -p "$UPD_ROOT/tidewarden" "$UPD_ROOT/files"
-  UPD_SERVER_PID=""
+lan_server_stop() {
+  [ -n "${UPD_LAN_PID:-}" ] || return 0
+  kill "$UPD_LAN_PID" 2>/dev/null || true
+  wait "$UPD_LAN_PID" 2>/dev/null || true
   UPD_LAN_PID=""
-  UPD_CHECK_PID=""
-  UPD_REGISTERED=""
-  UPD_PT_WAS=$(reg_value "$TW_SETTINGS_KEY" PT || true)
-  trap update_case_end EXIT
-  update_test_key
-  update_server_script
-  cp "$(tw_exe twtestsetup)" "$UPD_ROOT/files/twtestsetup.exe"
-  update_server_start
-  UPD_URL="http://127.0.0.1:$UPD_PORT"
-  wine reg add "$TW_SETTINGS_KEY" /v UpdateServer /t REG_SZ /d "$UPD_URL" /f >/dev/null
-  wine reg add "$TW_SETTINGS_KEY" /v UpdatePublicKey /t REG_SZ /d "$(cat "$UPD_KEYS/public.b64")" /f >/dev/null
-  UPD_DATA=$(winepath -u "$(upd data-folder | field data_folder)")
-  rm -rf "$UPD_DATA"
-  UPD_OWN=$(driver version "$(winepath -w "$(tw_exe twupdriver)")" | field FileVersion | tr -d ' ' | tr , .)
-  [ -n "$UPD_OWN" ] || fail "the driver has no FileVersion"
 }
 
-update_case_end() {
-  if [ -n "${UPD_CHECK_PID:-}" ] && kill -0 "$UPD_CHECK_PID" 2>/dev/null; then
-    kill "$UPD_CHECK_PID" 2>/dev/null || true
-    wait "$UPD_CHECK_PID" 2>/dev/null || true
-  fi
-  if [ -n "${UPD_REGISTERED:-}" ]; then
-    wine sc delete "Tidewarden Service" >/dev/null 2>&1 || true
-  fi
-  update_server_stop
-  if [ -n "${UPD_LAN_PID:-}" ]; then
-    kill "$UPD_LAN_PID" 2>/dev/null || true
-    wait "$UPD_LAN_PID" 2>/dev/null || true
-  fi
-  wine reg delete "$TW_SETTINGS_KEY" /v UpdateServer /f >/dev/null 2>&1 || true
-  wine reg delete "$TW_SETTINGS_KEY" /v UpdatePublicKey /f >/dev/null 2>&1 || true
-  [ -n "${UPD_PT_WAS:-}" ] || wine reg delete "$TW_SETTINGS_KEY" /v PT /f >/dev/null 2>&1 || true
-}
-
-# The version one above the driver's own (last part plus one), and one below.
-newer_version() { awk -F. '{ printf "%d.%d.%d.%d\n", $1, $2, $3, $4 + 1 }' <<<"$UPD_OWN"; }
-older_version() {
-  awk -F. '$4 > 0 { printf "%d.%d.%d.%d\n", $1, $2, $3, $4 - 1; exit } { exit 1 }' <<<"$UPD_OWN" ||
-    fail "no release below $UPD_OWN"
-}
-
-# The description the server answers: the keys earlier control panels read
-# (version, address, signature over the setup's bytes) and the release record of
-# the setup at the address with its signature, as given.
-describe_release_with_record() {  # version address record record-signature file-signature
-  printf '[CURRENTVERSION]\r\nPROGRAM_VERSION=%s\r\nPROGRAM_URL=%s\r\nPROGRAM_SIGNATURE=%s\r\n' \
-    "$1" "$2" "$5" >"$UPD_ROOT/tidewarden/update.asp"
-  printf 'PROGRAM_RELEASE=%s\r\nPROGRAM_RELEASE_SIGNATURE=%s\r\n' "$3" "$4" >>"$UPD_ROOT/tidewarden/update.asp"
-}
-
-# The same with everything made by the test key for the setup the server holds
-# at the address (the stand-in setup when the address leads elsewhere), under
-# the version given.
-describe_release() {  # version [address] [file signature]
-  local address=${2:-$UPD_URL/files/twtestsetup.exe}
-  local setup="$UPD_ROOT/files/twtestsetup.exe" local_path=${address#"$UPD_URL"/}
-  local_path=${local_path%%\?*}
-  [ "$local_path" != "$address" ] && [ -f "$UPD_ROOT/$local_path" ] && setup="$UPD_ROOT/$local_path"
-  local record
-  record=$(release_record "$1" "$setup")
-  describe_release_with_record "$1" "$address" "$record" "$(sign_text "$record")" "${3-$(sign_file "$setup")}"
-}
+lan_requests() { [ -z "$UPD_LAN_URL" ] || grep -c '"GET ' "$UPD_WORK/lan.log" || true; }
 
 # The stand-in setup the check started has written down its arguments.
 wait_setup_ran() {
@@ -255,33 +62,6 @@ expect_no_setup_ran() {  # what
   [ ! -e "$UPD_DATA/setup-ran.txt" ] || fail "a setup ran ($1)"
   [ -z "$(ls "$UPD_DATA" 2>/dev/null | grep -v '^twupdate.ini$')" ] || fail "files kept ($1): $(ls "$UPD_DATA")"
 }
-
-# Starts the update check in the background; its output goes to check.out.
-check_start() {  # [--twice]
-  wine "$(tw_exe twupdriver)" check "$@" >"$UPD_WORK/check.raw" 2>&1 &
-  UPD_CHECK_PID=$!
-}
-
-# Waits for the check to end (at most 60 s): its exit code in UPD_CHECK_RC, its
-# output in check.out.
-check_wait() {
-  local i
-  for i in $(seq 1 600); do
-    kill -0 "$UPD_CHECK_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$UPD_CHECK_PID" 2>/dev/null && fail "the update check did not end"
-  UPD_CHECK_RC=0
-  wait "$UPD_CHECK_PID" || UPD_CHECK_RC=$?
-  UPD_CHECK_PID=""
-  tr -d '\r' <"$UPD_WORK/check.raw" >"$UPD_WORK/check.out"
-}
-
-check_output() { cat "$UPD_WORK/check.out"; }
-
-box_text() { upd box-text | field text; }
-box_press() { upd box-press "$1" || fail "the message box did not close on button $1"; }
-requests() { grep -c "\"GET $1" "$UPD_WORK/server.log" || true; }
 
 test_update_library_exports_the_decorated_names() {
   local build objdump
@@ -485,7 +265,7 @@ test_update_check_same_release_says_no_new_update_and_a_second_press_does_nothin
   describe_release "$UPD_OWN"
   check_start --twice
   expect_eq "$(box_text)" "$UPD_CAPTION_NO_NEW" "message for the same release"
-  box_press 1
+  box_press $IDOK
   local out
   check_wait
   out=$(check_output)
@@ -503,7 +283,7 @@ test_update_check_same_release_says_no_new_update_and_a_second_press_does_nothin
   describe_release "0.9.9.9"
   check_start
   expect_eq "$(box_text)" "$UPD_CAPTION_NO_NEW" "message for an older release"
-  box_press 1
+  box_press $IDOK
   check_wait
 }
 
@@ -514,7 +294,7 @@ test_update_check_newer_release_is_downloaded_verified_and_run() {
   expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
   tw_screenshot "$UPD_WORK/question.png"
   doc_shot "$UPD_WORK/question.png" update-question.png
-  box_press 6
+  box_press $IDYES
   local out
   check_wait
   out=$(check_output)
@@ -546,7 +326,7 @@ check_answers() {  # expected-text what [check options...]
   shift 2
   check_start "$@"
   expect_eq "$(box_text)" "$text" "message for $what"
-  box_press 1
+  box_press $IDOK
   check_came_back "$what"
 }
 
@@ -555,9 +335,9 @@ check_answers() {  # expected-text what [check options...]
 check_refuses_download() {  # what
   check_start
   expect_eq "$(box_text)" "$UPD_QUESTION" "the question ($1)"
-  box_press 6
+  box_press $IDYES
   expect_eq "$(box_text)" "$UPD_REFUSED" "the refusal ($1)"
-  box_press 1
+  box_press $IDOK
   check_came_back "$1"
 }
 
@@ -652,7 +432,7 @@ test_update_check_offers_the_setup_for_the_running_system() {
   [ "$TW_WINE_ARCH" = win64 ] && own=x64 other=x86
   check_start
   expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
-  box_press 6
+  box_press $IDYES
   check_wait
   wait_setup_ran
   expect_eq "$(requests "/files/$own/")" 1 "downloads of the $own setup"
@@ -682,9 +462,9 @@ test_update_check_cannot_connect_when_the_download_begins() {
   # Connected for the check, gone when the download of the setup begins.
   check_start --offline-after 1
   expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
-  box_press 6
+  box_press $IDYES
   expect_eq "$(box_text)" "$UPD_CANNOT_CONNECT" "the message when the connection is gone"
-  box_press 1
+  box_press $IDOK
   check_came_back "no connection for the download"
   expect_eq "$(field is_connected_calls <<<"$(check_output)")" 2 "connection tests"
   expect_eq "$(requests /files/)" 0 "downloads without a connection"
@@ -697,7 +477,7 @@ test_update_check_with_the_server_down_says_no_update_now() {
   update_server_stop
   check_start --twice
   expect_eq "$(box_text)" "$UPD_CAPTION_NOT_NOW" "message with the server down"
-  box_press 1
+  box_press $IDOK
   local out
   check_wait
   out=$(check_output)
@@ -711,7 +491,7 @@ test_update_check_answered_no_downloads_nothing() {
   describe_release "$(newer_version)"
   check_start
   expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
-  box_press 7
+  box_press $IDNO
   local out
   check_wait
   out=$(check_output)
@@ -728,7 +508,7 @@ test_update_check_never_uses_plain_http_to_another_host() {
   describe_release "$(newer_version)"
   check_start
   expect_eq "$(box_text)" "$UPD_CAPTION_NOT_NOW" "message for a plain-http update server"
-  box_press 1
+  box_press $IDOK
   check_wait
 
   # A description that offers the setup over plain http from another host, or
@@ -743,54 +523,40 @@ test_update_check_never_uses_plain_http_to_another_host() {
     describe_release "$(newer_version)" "$address"
     check_start
     expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
-    box_press 6
+    box_press $IDYES
     check_came_back "$address"
     expect_no_setup_ran "$address"
   done
   expect_eq "$(lan_requests)" "$([ -z "$UPD_LAN_URL" ] || echo 0)" "requests that reached $elsewhere"
 }
 
-# The control panel's own update button (command 2115 of its main window). The
-# service is registered (not started) so that start-up goes straight to the
-# main window.
-update_panel_start() {
-  if ! wine sc query "Tidewarden Service" >/dev/null 2>&1; then
-    driver service-register "$(winepath -w "$(tw_exe twsrv)")" >/dev/null || fail "could not register the service"
-    UPD_REGISTERED=1
-  fi
-  wine "$(tw_exe tw)" >"$UPD_WORK/check.raw" 2>&1 &
-  UPD_CHECK_PID=$!
-  driver panel-open 20000 >/dev/null || fail "the control panel did not open"
-}
-
-panel_box_text() { driver box "Quenvolt Tidewarden" 20000 | field text; }
-
+# The control panel's own update button. The service is registered (not
+# started) so that start-up goes straight to the main window.
 test_update_button_of_the_control_panel_checks_once_per_run() {
   update_case_begin
   describe_release "$UPD_OWN"
-  update_panel_start
-  driver command "Quenvolt Tidewarden" 2115
-  expect_eq "$(panel_box_text)" "$UPD_CAPTION_NO_NEW" "message for the same release"
-  driver box-click "Quenvolt Tidewarden" 1 || fail "the message box has no OK"
-  driver wait-gone "Quenvolt Tidewarden" 100 >/dev/null 2>&1 && fail "the main window went away"
+  panel_open
+  driver command panel $ID_UPDATE
+  expect_eq "$(box_text)" "$UPD_CAPTION_NO_NEW" "message for the same release"
+  box_press $IDOK
+  ! driver wait-gone panel 100 >/dev/null 2>&1 || fail "the main window went away"
   # A second press reaches no server and shows nothing.
-  driver command "Quenvolt Tidewarden" 2115
-  if driver box "Quenvolt Tidewarden" 3000 >/dev/null 2>&1; then fail "the second press showed a message"; fi
+  driver command panel $ID_UPDATE
+  if driver box "$PANEL_TITLE" 3000 >/dev/null 2>&1; then fail "the second press showed a message"; fi
   expect_eq "$(requests /tidewarden/update.asp)" 1 "requests for the description (two presses)"
-  driver close-window "Quenvolt Tidewarden" || fail "the main window did not close"
-  check_wait
+  driver close panel || fail "the main window did not close"
+  panel_wait_exit 60
 }
 
 test_update_button_of_the_control_panel_installs_a_newer_release() {
   update_case_begin
   describe_release "$(newer_version)"
-  update_panel_start
-  driver command "Quenvolt Tidewarden" 2115
-  expect_eq "$(panel_box_text)" "A New Update is available.||Do you wish to download and install update now ?" \
-    "the question for a newer release"
-  driver box-click "Quenvolt Tidewarden" 6 || fail "the message box has no Yes"
-  check_wait
-  expect_eq "$UPD_CHECK_RC" 0 "exit code of tw once the setup runs"
+  panel_open
+  driver command panel $ID_UPDATE
+  expect_eq "$(box_text)" "$UPD_QUESTION" "the question for a newer release"
+  box_press $IDYES
+  panel_wait_exit 60
+  expect_eq "$PANEL_RC" 0 "exit code of tw once the setup runs"
   wait_setup_ran
   expect_eq "$(tr -d '\r' <"$UPD_DATA/setup-ran.txt")" "/verysilent" "the setup's arguments"
 }

@@ -18,7 +18,7 @@ replay_trace() {  # file
 test_replay_writes_four_modes_and_a_plot() {
   local dir rc
   dir=$(mktemp -d "$WINEPREFIX/drive_c/tw-replay.XXXXXX")
-  trap "rm -rf '$dir'" EXIT
+  on_exit "rm -rf '$dir'"
   replay_trace "$dir/trace.csv"
   # A folder that does not exist yet, with a name outside ASCII.
   LC_ALL=C.UTF-8 wine "$(tw_exe twreplay)" "$(winepath -w "$dir/trace.csv")" "$(winepath -w "$dir")\\Wiedergabe-ü" \
@@ -51,7 +51,7 @@ EOF
 test_replay_faulty_trace_names_the_line_and_writes_nothing() {
   local dir rc
   dir=$(mktemp -d "$WINEPREFIX/drive_c/tw-replay.XXXXXX")
-  trap "rm -rf '$dir'" EXIT
+  on_exit "rm -rf '$dir'"
   replay_trace "$dir/trace.csv"
   sed -i '5s/^2412,/100,/' "$dir/trace.csv"  # the fourth row goes back in time
   wine "$(tw_exe twreplay)" "$(winepath -w "$dir/trace.csv")" "$(winepath -w "$dir/out")" \

@@ -9,11 +9,7 @@
 
 TW_SETUP=TidewardenSetup.exe
 TW_INSTALL_WIN='C:\Program Files\Tidewarden'
-TW_RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 TW_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tidewarden'
-TW_SERVICE_KEY='HKLM\System\CurrentControlSet\Services\Tidewarden Service'
-TW_TRAY_TITLE='Tidewarden Tray Icon'
-TW_PANEL_TITLE='Quenvolt Tidewarden'
 
 # The setup program that runs here.
 setup_under_test() {
@@ -67,9 +63,6 @@ prefix_pids() {  # windows-path
   done
 }
 
-service_state() {
-  wine sc query "Tidewarden Service" 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4; exit }'
-}
 
 wait_service_state() {  # state seconds
   local i
@@ -97,18 +90,29 @@ run_uninstaller() {  # folder switch
 }
 
 # The folder holds exactly the programs of the build for this prefix, the help
-# file and the uninstaller.
-check_installed_files() {  # folder
-  local dir file
+# file, the administrative templates and (from the setup program, not from the
+# Windows Installer package) the uninstaller.
+check_installed_files() {  # folder [no-uninstaller]
+  local dir file listing
   dir=$(prefix_path "$1")
   for file in twsrv.exe twtray.exe tw.exe update.dll; do
     cmp -s "$dir/$file" "$TW_WINDOWS_BUILD/$file" || fail "$file in $1 is not installed or not the built one"
     expect_eq "$(pe_machine "$dir/$file")" "$(expected_machine)" "machine of the installed $file"
   done
   cmp -s "$dir/tidewarden.chm" "$TW_PRODUCT_BUILD/tidewarden.chm" || fail "the help file is not installed or not the built one"
-  [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $1"
-  expect_eq "$(ls "$dir" | sort | tr '\n' ' ')" "tidewarden.chm tw.exe twsrv.exe twtray.exe uninstall.exe update.dll " \
-    "files in $1"
+  for file in tidewarden.admx en-US/tidewarden.adml; do
+    cmp -s "$dir/PolicyDefinitions/$file" "$TW_WINDOWS_BUILD/PolicyDefinitions/$file" ||
+      fail "the administrative template $file is not installed or not the built one"
+  done
+  listing="PolicyDefinitions tidewarden.chm tw.exe twsrv.exe twtray.exe uninstall.exe update.dll "
+  if [ "${2:-}" = no-uninstaller ]; then
+    listing=${listing/uninstall.exe /}
+  else
+    [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $1"
+  fi
+  expect_eq "$(ls "$dir" | sort | tr '\n' ' ')" "$listing" "files in $1"
+  expect_eq "$(cd "$dir/PolicyDefinitions" && find . -type f | sort | tr '\n' ' ')" \
+    "./en-US/tidewarden.adml ./tidewarden.admx " "administrative templates in $1"
 }
 
 # The installation in $1 runs: the service from the installed program, the tray
@@ -121,8 +125,8 @@ check_running_installation() {  # folder
   image=$(reg_text "$TW_SERVICE_KEY" ImagePath) || { wine reg query "$TW_SERVICE_KEY" >&2 || true; }
   expect_eq "$image" "\"$1\\twsrv.exe\"" "registered service program"
   expect_eq "$(reg_dword "$TW_SERVICE_KEY" Start)" 2 "service start type (automatic)"
-  driver wait-window "$TW_TRAY_TITLE" 10000 >/dev/null || fail "the tray monitor did not start"
-  expect_eq "$(driver window-elevation "$TW_TRAY_TITLE" | field elevated)" 0 "tray monitor started elevated"
+  driver wait-window "$TRAY_TITLE" 10000 >/dev/null || fail "the tray monitor did not start"
+  expect_eq "$(driver process "$TRAY_TITLE" | field elevated)" 0 "tray monitor started elevated"
   expect_eq "$(prefix_pids "$1\\twtray.exe" | wc -l)" 1 "tray monitors running from the installation"
   expect_eq "$(prefix_pids "$1\\twsrv.exe" | wc -l)" 1 "services running from the installation"
   local run
@@ -185,18 +189,10 @@ check_protected_folder() {  # trace folder
 # (README.md and docs/screenshots.md link these files). One control panel shows
 # its pages one after the other through real clicks on its page buttons.
 save_window_screenshots() {
-  local shots="$TW_ARTIFACTS/screenshots" panel window x y page
+  local shots="$TW_ARTIFACTS/screenshots" window x y page
   mkdir -p "$shots"
-  wine "$TW_INSTALL_WIN\\tw.exe" &
-  panel=$!
-  driver wait-window "$TW_PANEL_TITLE" 15000 >/dev/null || fail "the control panel did not open"
-  # Wine names the X window a moment after the window exists.
-  for x in $(seq 1 50); do
-    window=$(xdotool search --name "^$TW_PANEL_TITLE\$" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no X window for the control panel"
+  panel_open --as-is --exe "$TW_INSTALL_WIN\\tw.exe"
+  window=$(x_window "$PANEL_TITLE")
   eval "$(xdotool getwindowgeometry --shell "$window")" || fail "no geometry for the control panel's X window"
   x=$((X + 80))
   y=$((Y + 123))
@@ -210,16 +206,14 @@ save_window_screenshots() {
     y=$((y + 35))
   done
   xdotool mousemove $((X + 665)) $((Y + 90)) click 1
-  driver wait-window "About Tidewarden" 5000 >/dev/null || fail "the About box did not open"
+  driver wait-window "$ABOUT_TITLE" 5000 >/dev/null || fail "the About box did not open"
   sleep 1
   # The box's own X window: a picture of the whole screen shows Wine's pop-up
   # windows without a window manager as black.
-  window=$(xdotool search --name "^About Tidewarden\$" 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] || fail "no X window for the About box"
+  window=$(x_window "$ABOUT_TITLE")
   xwd -id "$window" -silent | convert xwd:- "$shots/about-box.png" || fail "no picture of the About box"
-  driver close-window "About Tidewarden" >/dev/null || fail "the About box did not close"
-  driver close-window "$TW_PANEL_TITLE" >/dev/null || fail "the control panel did not close"
-  wait $panel
+  driver close "$ABOUT_TITLE" >/dev/null || fail "the About box did not close"
+  panel_close
 
   # Without a window manager the notification area is Wine's small tray window at
   # the top left; a right click on the icon opens the tray monitor's menu.
@@ -232,14 +226,12 @@ save_window_screenshots() {
 # The control panel's service setup dialog, removing; cheap once nothing is
 # installed (it finds no service and is done in about a second).
 save_setup_dialog_screenshot() {
-  local title="Tidewarden Setup ...." panel
-  wine "$TW_WINDOWS_BUILD/tw.exe" remove &
-  panel=$!
-  driver wait-window "$title" 15000 >/dev/null || fail "tw.exe remove opened no setup dialog"
+  panel_open --as-is --exe "$TW_WINDOWS_BUILD/tw.exe" --no-wait remove
+  driver wait-window "$SETUP_TITLE" 15000 >/dev/null || fail "tw.exe remove opened no setup dialog"
   sleep 2  # it starts its work 512 ms after opening
   tw_screenshot "$TW_ARTIFACTS/screenshots/setup-dialog.png"
-  driver close-window "$title" >/dev/null || fail "the setup dialog did not close"
-  wait $panel
+  driver close "$SETUP_TITLE" >/dev/null || fail "the setup dialog did not close"
+  panel_wait_exit 30
 }
 
 # Offers $1 as a newer release on the update check's loopback server (signed with
@@ -251,7 +243,7 @@ update_installation_through_the_check() {  # setup
   describe_release "$(newer_version)" "$UPD_URL/files/$TW_SETUP" "$(sign_file "$UPD_ROOT/files/$TW_SETUP")"
   check_start
   expect_eq "$(box_text)" "$UPD_QUESTION" "the update check's question"
-  box_press 6
+  box_press $IDYES
   check_wait
   expect_eq "$UPD_CHECK_RC" 0 "exit code of the update check that started the setup"
   expect_eq "$(requests "/files/$TW_SETUP")" 1 "downloads of the setup program"
@@ -264,7 +256,6 @@ update_installation_through_the_check() {  # setup
   done
   [ -z "$(prefix_pids "$data_win\\$dated")" ] || fail "the setup started by the update check did not end"
   update_case_end
-  trap installer_prefix_end EXIT
 }
 
 # The installation goes into a prefix made for it, as on a machine that never had
@@ -283,7 +274,7 @@ installer_prefix_begin() {
   fi
   export WINEPREFIX="$TW_WINE_HOME/prefix-$TW_WINE_ARCH-fresh"
   rm -rf "$WINEPREFIX"
-  trap installer_prefix_end EXIT
+  on_exit installer_prefix_end
   cp -a --reflink=auto "$pristine" "$WINEPREFIX" || fail "the prefix could not be copied"
   tw_prefix_ready || fail "the copied prefix does not start"
   if wine reg query "$TW_SETTINGS_KEY" >/dev/null 2>&1; then fail "the fresh prefix has settings"; fi
@@ -340,7 +331,7 @@ test_installer_installs_updates_and_uninstalls_silently() {
   if wine reg query "$TW_UNINSTALL_KEY" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
   [ -z "$(start_menu_dir)" ] || fail "the Start menu folder is still there"
   expect_eq "$(prefix_pids "$TW_INSTALL_WIN\\" | wc -l)" 0 "programs still running from the installation"
-  wait_no_window "$TW_TRAY_TITLE"
+  expect_gone "$TRAY_TITLE" 10000
   expect_eq "$(user_settings)" "$settings" "settings after the uninstallation"
   save_setup_dialog_screenshot
   publish_screenshots
@@ -402,7 +393,7 @@ test_installer_moves_a_32bit_installation_to_the_64bit_programs() {
   wine reg add "$TW_SETTINGS_KEY" /v Settings /t REG_DWORD /d 2 /f /reg:32 >/dev/null
   wine reg add "$TW_SETTINGS_KEY" /v RamAvailable /t REG_DWORD /d 200 /f /reg:32 >/dev/null
   wine reg add "$TW_SETTINGS_KEY" /v PT /t REG_SZ /d "2026-01-31" /f /reg:32 >/dev/null
-  wine sc create "Tidewarden Service" binPath= "\"$old\\twsrv.exe\"" start= demand >/dev/null
+  wine sc create "$TW_SERVICE" binPath= "\"$old\\twsrv.exe\"" start= demand >/dev/null
 
   wine "$setup" /S
   check_installed_files "$TW_INSTALL_WIN"
@@ -429,7 +420,9 @@ test_installer_product_has_a_32bit_stub_and_both_builds() {
   expected=$(for build in "$TW_PRODUCT_BUILD" "${TW_PRODUCT_BUILD%/*}/win64"; do
     for file in twsrv.exe twtray.exe tw.exe update.dll; do sha256sum <"$build/$file"; done
   done
-    sha256sum <"$TW_PRODUCT_BUILD/tidewarden.chm")
+    sha256sum <"$TW_PRODUCT_BUILD/tidewarden.chm"
+    sha256sum <"$TW_PRODUCT_BUILD/PolicyDefinitions/tidewarden.admx"
+    sha256sum <"$TW_PRODUCT_BUILD/PolicyDefinitions/en-US/tidewarden.adml")
   expected=$(sort <<<"$expected")
   local setup out packed
   for setup in "$product" "$twin"; do

@@ -11,18 +11,18 @@ test_stress_service_controls_and_cycles() {
   expect_eq "$(field completed <<<"$out")" 50 "start/stop cycles completed"
   [ "$(field slowest_stop_ms <<<"$out")" -le 1000 ] || fail "slowest stop: $(field slowest_stop_ms <<<"$out") ms"
 
-  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
-  driver service-wait 4 10000 >/dev/null || fail "service did not start"
-  out=$(driver service-control-repeat 144 1000)
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "service did not start"
+  out=$(driver service-control-repeat $TW_CONTROL_RELOAD 1000)
   expect_eq "$(field accepted <<<"$out")" 1000 "reload controls accepted"
   expect_eq "$(field state <<<"$out")" 4 "running after 1000 reloads"
-  out=$(driver service-control 1)
+  out=$(driver service-control $SERVICE_CONTROL_STOP)
   [ "$(field stopped_after_ms <<<"$out")" -le 1000 ] || fail "stop after the reloads: $out"
   tw_wine twsrv -remove >/dev/null
 }
 
 test_stress_two_processes_never_squeeze_at_once() {
-  driver squeeze-idle || fail "a squeeze of another program is still running"
+  driver squeeze-wait 0 20000 >/dev/null || fail "a squeeze of another program is still running"
   local a b
   driver squeeze-storm 100 64 >"$TW_ARTIFACTS/storm-1.txt" &
   a=$!
@@ -62,8 +62,9 @@ test_stress_foreign_setting_types_crash_no_program() {
 
   wine "$(tw_exe twtray)" &
   local tray=$!
-  driver wait-window "Tidewarden Tray Icon" 10000 || fail "twtray did not start with foreign types"
-  driver close-window "Tidewarden Tray Icon" || true
+  on_exit tray_cleanup
+  driver wait-window "$TRAY_TITLE" 10000 || fail "twtray did not start with foreign types"
+  driver close "$TRAY_TITLE" || true
   wait $tray || true
 
   # Values of a foreign type are read as 0 and never replaced.
@@ -74,8 +75,6 @@ test_stress_foreign_setting_types_crash_no_program() {
 }
 
 stress_settings_cleanup() {
-  driver close-window "Quenvolt Tidewarden" >/dev/null 2>&1 || true
-  driver close-window "Tidewarden Tray Icon" >/dev/null 2>&1 || true
   tw_wine twsrv -remove >/dev/null 2>&1 || true
   reg_delete_key "$TW_SETTINGS_KEY"
   return 0
@@ -111,55 +110,52 @@ stress_foreign_settings() {
 # read it: none of them ends; the next read makes a missing value with its
 # default, and reads a value of a foreign type as 0 without replacing it.
 test_stress_settings_key_deleted_and_retyped_while_all_three_run() {
-  trap stress_settings_cleanup EXIT
+  on_exit stress_settings_cleanup
   tw_wine twsrv -remove >/dev/null 2>&1 || true
   tw_wine twsrv -install >/dev/null
-  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
-  driver service-wait 4 10000 >/dev/null || fail "the service did not start"
-  wine "$(tw_exe twtray)" >/dev/null 2>&1 &
-  driver tray-wait-entry "Tidewarden Tray Icon" 1 15000 >/dev/null || fail "twtray did not add its entry"
-  wine "$(tw_exe tw)" >/dev/null 2>&1 &
-  local panel=$!
-  driver panel-open 20000 >/dev/null || fail "the control panel did not open"
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start"
+  tray_start
+  panel_open --as-is
 
   local round out
   for round in 1 2 3 4; do
     reg_delete_key "$TW_SETTINGS_KEY"
-    out=$(driver service-control-repeat 144 3)
+    out=$(driver service-control-repeat $TW_CONTROL_RELOAD 3)
     expect_eq "$(field accepted <<<"$out")" 3 "reloads after the key went (round $round)"
-    driver command "Quenvolt Tidewarden" 2104
-    driver command "Quenvolt Tidewarden" 2106
+    driver command panel $ID_PAGE_FURLEX
+    driver command panel $ID_PAGE_ADVANCED
     stress_foreign_settings
-    out=$(driver service-control-repeat 144 3)
+    out=$(driver service-control-repeat $TW_CONTROL_RELOAD 3)
     expect_eq "$(field accepted <<<"$out")" 3 "reloads of foreign types (round $round)"
     # The mode page reads the mode as it opens and stores a click.
-    driver command "Quenvolt Tidewarden" 2103
-    driver ctl-click 130 1036
-    driver command "Quenvolt Tidewarden" 2105
-    driver tray-command "Tidewarden Tray Icon" 40009 --send >/dev/null || fail "the tray monitor does not answer (round $round)"
+    driver command panel $ID_PAGE_SETTINGS
+    driver click "page:$IDD_SETTINGS" $IDC_MODE_WORKSTATION
+    driver command panel $ID_PAGE_DATA_SAFE
+    driver command "$TRAY_TITLE" $ID_TRAY_EMPTY_CACHE --wait >/dev/null || fail "the tray monitor does not answer (round $round)"
   done
 
-  expect_eq "$(driver service-wait 4 1000 | field state)" 4 "the service runs"
-  expect_eq "$(driver tray-entry "Tidewarden Tray Icon" | field entry)" 1 "the tray monitor's entry"
+  expect_eq "$(driver service-wait $SERVICE_RUNNING 1000 | field state)" 4 "the service runs"
+  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "the tray monitor's entry"
   driver panel-open 2000 >/dev/null || fail "the control panel's window is gone"
 
   # A missing value is made again by the next read: by the running service
   # with the value it holds (the mode the control panel stored last) ...
-  driver close-window "Quenvolt Tidewarden" >/dev/null || fail "the control panel did not close"
-  wait "$panel" || true
+  driver close panel >/dev/null || fail "the control panel did not close"
+  panel_wait_exit 30
   stress_delete_settings
-  expect_eq "$(driver service-control 144 | field state)" 4 "running after the reload"
+  expect_eq "$(driver service-control $TW_CONTROL_RELOAD | field state)" 4 "running after the reload"
   local name
   for name in MemoryFurlexPlus RamAvailable MaxCacheSize BasedOnRam DataSafe; do
     reg_dword "$TW_SETTINGS_KEY" $name >/dev/null
   done
   expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 2 "Settings made again by the reload"
   # ... and by a service started afresh with the defaults.
-  wine net stop "Tidewarden Service" >/dev/null 2>&1 || true
-  driver service-wait 1 10000 >/dev/null || fail "the service did not stop"
+  wine net stop "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "the service did not stop"
   stress_delete_settings
-  wine net start "Tidewarden Service" >/dev/null 2>&1 || true
-  driver service-wait 4 10000 >/dev/null || fail "the service did not start again"
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start again"
   expect_eq "$(reg_dword "$TW_SETTINGS_KEY" Settings)" 0 "Settings made by the start"
   expect_eq "$(reg_dword "$TW_SETTINGS_KEY" BasedOnRam)" 72 "BasedOnRam made by the start"
   expect_eq "$(reg_dword "$TW_SETTINGS_KEY" DataSafe)" 1 "DataSafe made by the start"
@@ -169,11 +165,10 @@ test_stress_settings_key_deleted_and_retyped_while_all_three_run() {
   # A value of a foreign type reads as 0 and stays as it was: a control panel
   # started now shows the automatic mode for a REG_SZ "3".
   stress_foreign_settings
-  expect_eq "$(driver service-control 144 | field state)" 4 "running after reading foreign types"
-  wine "$(tw_exe tw)" >/dev/null 2>&1 &
-  driver panel-open 20000 >/dev/null || fail "the control panel did not open over foreign types"
-  driver command "Quenvolt Tidewarden" 2103
-  expect_eq "$(driver ctl-state 130 1029 | field checked)" 1 "automatic mode shown for a REG_SZ mode"
+  expect_eq "$(driver service-control $TW_CONTROL_RELOAD | field state)" 4 "running after reading foreign types"
+  panel_open --as-is
+  driver command panel $ID_PAGE_SETTINGS
+  expect_eq "$(driver state "page:$IDD_SETTINGS" $IDC_MODE_AUTOMATIC | field checked)" 1 "automatic mode shown for a REG_SZ mode"
   expect_eq "$(reg_value "$TW_SETTINGS_KEY" Settings)" "REG_SZ 3" "Settings left as it was"
   expect_eq "$(reg_value "$TW_SETTINGS_KEY" BasedOnRam | cut -d' ' -f1)" REG_BINARY "BasedOnRam left as it was"
 }

@@ -24,7 +24,7 @@ leaks_expect_flat() {  # output what
 
 # The text of the Run value, empty when there is none.
 leaks_run_value() {
-  { wine reg query "$TRAY_RUN_KEY" /v Tidewarden 2>/dev/null || true; } | tr -d '\r' |
+  { wine reg query "$TW_RUN_KEY" /v Tidewarden 2>/dev/null || true; } | tr -d '\r' |
     sed -n 's/^ *Tidewarden *REG_SZ *//p'
 }
 
@@ -32,26 +32,24 @@ leaks_run_value() {
 # process is gone the value is put back as it was, or removed.
 LEAKS_RUN_VALUE=''
 leaks_tray_cleanup() {
-  tray_cleanup
   local i
   for i in $(seq 1 50); do
-    [ "$(driver tray-mutex tray | field exists)" = 0 ] && break
+    [ "$(driver mutex tray | field exists)" = 0 ] && break
     sleep 0.1
   done
   if [ -n "$LEAKS_RUN_VALUE" ]; then
-    wine reg add "$TRAY_RUN_KEY" /v Tidewarden /t REG_SZ /d "$LEAKS_RUN_VALUE" /f >/dev/null 2>&1 || true
+    wine reg add "$TW_RUN_KEY" /v Tidewarden /t REG_SZ /d "$LEAKS_RUN_VALUE" /f >/dev/null 2>&1 || true
   else
-    wine reg delete "$TRAY_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
+    wine reg delete "$TW_RUN_KEY" /v Tidewarden /f >/dev/null 2>&1 || true
   fi
-  panel_cleanup
   return 0
 }
 
 test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
   # A registered (stopped) service: the menu refresh reads its state.
-  panel_service_present
+  service_present
   LEAKS_RUN_VALUE=$(leaks_run_value)
-  trap leaks_tray_cleanup EXIT
+  on_exit leaks_tray_cleanup
   tray_start
   local out
   out=$(driver leaks-tray "$TRAY_TITLE" $LEAK_WARM_UP $LEAK_TICKS)
@@ -67,13 +65,12 @@ test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
 
 test_leaks_control_panel_ticks_and_repaints_keep_handles_flat() {
   xdotool mousemove 1000 750  # no tip over the page
-  panel_start
-  driver panel-open 20000 >/dev/null || fail "the main window did not open"
+  panel_open
   local out
-  out=$(driver leaks-panel "$PANEL" 129 $LEAK_WARM_UP $LEAK_TICKS)
+  out=$(driver leaks-panel "page:$IDD_MEMORY_STATUS" $LEAK_WARM_UP $LEAK_TICKS)
   leaks_expect_flat "$out" tw
   expect_eq "$(field still_open <<<"$out")" 1 "the main window after the ticks"
   [ "$(field page_repaints <<<"$out")" -gt 0 ] && [ "$(field window_repaints <<<"$out")" -gt 0 ] ||
     fail "the page or the main window was not repainted"
-  driver close-window "$PANEL" || fail "the main window did not close"
+  panel_close
 }

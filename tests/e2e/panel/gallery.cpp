@@ -17,6 +17,7 @@
 #include "panel/controls/skin_colour.h"
 #include "panel/controls/transparent_static.h"
 #include "panel/skin.h"
+#include "panel/skin_bitmap.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
 #include "ui/window.h"
@@ -55,11 +56,11 @@ void Repaint(HWND window) {
   UpdateWindow(window);
 }
 
-// A bitmap resource of this program, to compare drawn pixels with.
+// A skin picture of this program, to compare drawn pixels with.
 class Picture {
  public:
   explicit Picture(UINT id)
-      : m_bitmap(static_cast<HBITMAP>(LoadImageW(ui::Instance(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0))),
+      : m_bitmap(skin::LoadPicture(id)),
         m_dc(nullptr),
         m_select(m_dc.Get(), m_bitmap.Get()) {}
   COLORREF At(int x, int y) const { return GetPixel(m_dc.Get(), x, y) & 0xFFFFFF; }

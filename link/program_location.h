@@ -1,7 +1,9 @@
 // Where the programs may live: a program that runs with the system's rights (the
 // service) or starts in every user's session (the tray monitor, from the
 // machine-wide Run value) must sit where only administrators and the system can
-// replace it. Otherwise any user could swap in a program of their own.
+// replace it. Otherwise any user could swap in a program of their own. The
+// service's install command, the setup dialog and the tray monitor's Run value
+// all apply this one check.
 #pragma once
 #include <string>
 

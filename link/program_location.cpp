@@ -1,4 +1,4 @@
-#include "service/program_location.h"
+#include "link/program_location.h"
 
 #include <cwctype>
 
