@@ -46,8 +46,11 @@ HFONT MainFont() {
   return font;
 }
 
+// The font is given while the window is still hidden (the main window during
+// its initialisation, a page before it is first shown): no redraw, the first
+// paint draws it.
 BOOL CALLBACK SetFontOnChild(HWND window, LPARAM font) {
-  SendMessageW(window, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+  SendMessageW(window, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
   return TRUE;
 }
 
@@ -61,7 +64,7 @@ bool IsEnterKey(const MSG* message) {
 CPcDlg::CPcDlg() : ui::Dialog(IDD_MAIN) {
   for (int i = 0; i < kPageCount; ++i) {
     m_pages[i].row = kPageRows[i];
-    m_pages[i].page = kMakePage[i]();
+    m_pages[i].index = i;
   }
   m_icon = LoadIconW(ui::Instance(), MAKEINTRESOURCEW(IDI_MAIN));
 }
@@ -102,8 +105,6 @@ BOOL CPcDlg::OnInitDialog() {
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
   SetWindowTextW(m_hwnd, kControlPanelTitle);
 
-  CreatePages();
-
   SetTimer(m_hwnd, kCentreTimer, 128, nullptr);
   SetTimer(m_hwnd, kCountdownTimer, 1024, nullptr);
   BringWindowToTop(m_hwnd);
@@ -120,34 +121,41 @@ BOOL CPcDlg::OnInitDialog() {
   FillDialogFont();
   m_toolTip.SetFont(g_dialogFont, true);
 
-  // The first row's page shows first.
-  PageEntry& first = m_pages[0];
-  m_currentPage = first.page.get();
-  ShowWindow(first.page->Handle(), SW_HIDE);
-  ShowWindow(first.page->Handle(), SW_SHOW);
-  first.button.Selected = 1;
-
   EnumChildWindows(m_hwnd, SetFontOnChild, reinterpret_cast<LPARAM>(MainFont()));
-  for (PageEntry& entry : m_pages) entry.page->OnMainFontSet();
+
+  // The first row's page shows first; the others are made when first shown.
+  PageEntry& first = m_pages[0];
+  first.button.Selected = 1;
+  if ((m_currentPage = MakePage(first))) ShowWindow(m_currentPage->Handle(), SW_SHOW);
 
   SetTimer(m_hwnd, kStartPageTimer, 256, nullptr);
   return TRUE;
 }
 
-void CPcDlg::CreatePages() {
-  for (PageEntry& entry : m_pages) {
+CSkinPage* CPcDlg::MakePage(PageEntry& entry) {
+  if (!entry.page) {
+    // The page reads the stored settings as it initialises, so a page made
+    // late shows them as they are now.
+    entry.page = kMakePage[entry.index]();
     CSkinPage& page = *entry.page;
-    if (!page.Create(m_hwnd)) continue;
-    // The template number doubles as the page's control id, so that each page
-    // can be told apart among the main window's children.
-    SetWindowLongPtrW(page.Handle(), GWLP_ID, static_cast<LONG_PTR>(page.TemplateId()));
-    skin::MoveTo(page.Handle(), skin_layout::kPageArea);
+    if (page.Create(m_hwnd)) {
+      // The template number doubles as the page's control id, so that each
+      // page can be told apart among the main window's children.
+      SetWindowLongPtrW(page.Handle(), GWLP_ID, static_cast<LONG_PTR>(page.TemplateId()));
+      skin::MoveTo(page.Handle(), skin_layout::kPageArea);
+      // The main window's font, as its own controls have it.
+      const LPARAM font = reinterpret_cast<LPARAM>(MainFont());
+      SetFontOnChild(page.Handle(), font);
+      EnumChildWindows(page.Handle(), SetFontOnChild, font);
+      page.OnMainFontSet();
+    }
   }
+  return entry.page->Handle() ? entry.page.get() : nullptr;
 }
 
 void CPcDlg::BroadcastSettingsChanged() {
   for (PageEntry& entry : m_pages)
-    if (entry.page->Handle()) SendMessageW(entry.page->Handle(), kSettingsChangedMessage, 0, 0);
+    if (entry.page && entry.page->Handle()) SendMessageW(entry.page->Handle(), kSettingsChangedMessage, 0, 0);
 }
 
 void CPcDlg::CreateButtons() {
@@ -199,10 +207,11 @@ void CPcDlg::ShowPage(UINT command) {
   }
   chosen->button.Selected = 1;
   g_autoCloseCounter = 0;
-  if (m_currentPage && chosen->page->Handle() == m_currentPage->Handle()) return;
+  CSkinPage* page = MakePage(*chosen);
+  if (!page || page == m_currentPage) return;
   if (m_currentPage) ShowWindow(m_currentPage->Handle(), SW_HIDE);
-  ShowWindow(chosen->page->Handle(), SW_SHOW);
-  m_currentPage = chosen->page.get();
+  ShowWindow(page->Handle(), SW_SHOW);
+  m_currentPage = page;
 }
 
 bool CPcDlg::OnCommand(WORD id, WORD code, HWND) {

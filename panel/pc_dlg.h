@@ -5,7 +5,8 @@
 // About, Help and close buttons, and the auto-close countdown that ends the
 // control panel after about two minutes without navigation. The pages and
 // their buttons come from panel/page_table.h, where things sit from
-// panel/skin_layout.h.
+// panel/skin_layout.h. A page is made when it is first shown (the first row's
+// at start-up): a page nobody opens costs the start nothing.
 #pragma once
 #include <windows.h>
 
@@ -40,21 +41,25 @@ class CPcDlg : public ui::Dialog {
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  // One row of the page table: the page and its button.
+  // One row of the page table: the page (none until first shown) and its button.
   struct PageEntry {
     PageRow row{};
+    int index = 0;  // its place in the table
     std::unique_ptr<CSkinPage> page;
     CCustomHoverButton button;
   };
 
-  void CreatePages();
+  // The entry's page, made and placed on first use; null when its window
+  // cannot be made.
+  CSkinPage* MakePage(PageEntry& entry);
   void CreateButtons();
   void ShowPage(UINT command);
   void CountDown();
   void RunAboutBox();
   void OpenHelp();
   PageEntry* FindPage(UINT command);
-  // Tells every page that stored settings changed.
+  // Tells every page made so far that stored settings changed (a page made
+  // later reads them when it is made).
   void BroadcastSettingsChanged();
 
   ui::ToolTipCtrl m_toolTip;

@@ -44,10 +44,9 @@ void DrawPageBackground(HDC dc) {
 
 }  // namespace
 
-bool CSkinPage::OnEraseBkgnd(HDC dc) {
-  DrawPageBackground(dc);
-  return true;
-}
+// Every erase comes with a paint of the same region, which draws the whole
+// background off screen first: drawing it here as well only doubled the work.
+bool CSkinPage::OnEraseBkgnd(HDC) { return true; }
 
 bool CSkinPage::OnPaint() {
   ui::PaintDc paint(m_hwnd);

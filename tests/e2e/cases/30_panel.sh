@@ -30,12 +30,9 @@ test_panel_main_window_opens_on_memory_status_page() {
   expect_eq "$(field notice <<<"$out")" 0 "service notice with the service registered"
 
   children=$(driver children panel)
-  # The seven pages, created in their order, all in the page area; one shown.
-  local page
-  for page in $IDD_MEMORY_STATUS $IDD_OPTIMIZE $IDD_SETTINGS $IDD_MEMORY_FURLEX $IDD_DATA_SAFE $IDD_ADVANCED \
-    $IDD_WINDOWS_TUNING; do
-    grep -q "^child $page [01] #32770 166 102 582 420 " <<<"$children" || fail "page $page: $children"
-  done
+  # The status page shown in the page area, and no other page: a page is made
+  # when it is first shown, so the others need not exist yet.
+  grep -q "^child $IDD_MEMORY_STATUS 1 #32770 166 102 582 420 " <<<"$children" || fail "status page: $children"
   expect_eq "$(grep -c '^child [0-9]* 1 #32770 ' <<<"$children")" 1 "visible pages"
   # The buttons where the window puts them, sized to one frame of their strips.
   local row

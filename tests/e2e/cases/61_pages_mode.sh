@@ -239,7 +239,13 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
   for field in $MODE_PROFILE_FIELDS; do reg_set "$TW_SETTINGS_KEY" "${field%%:*}" 1; done
   reg_set "$TW_SETTINGS_KEY" Settings 0
   mode_open_panel relay
+  # The Memory Furlex page opened before the load (a page is made when first
+  # shown); the advanced page is first opened after it.
+  driver command panel $ID_PAGE_FURLEX
+  driver wait-window "page:$IDD_MEMORY_FURLEX" 5000 >/dev/null || fail "the Memory Furlex page did not come forward"
   expect_eq "$(driver state "page:$IDD_MEMORY_FURLEX" $IDC_FURLEX_ENABLE | field checked)" 1 "Furlex enabled before loading"
+  driver command panel $ID_PAGE_SETTINGS
+  driver wait-window "$MODE_PAGE" 5000 >/dev/null || fail "the mode page did not come back"
   driver click "$MODE_PAGE" $IDC_MODE_LOAD_PROFILE
   out=$(driver file-dialog "Open" "$(winepath -w "$file")") || fail "no open dialog"
   expect_eq "$(field file_name <<<"$out")" "Tidewarden Profile" "initial file name"
@@ -251,7 +257,9 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
   expect_eq "$(mode_checked $IDC_MODE_SERVER)$(mode_checked $IDC_MODE_AUTOMATIC)" 10 "check marks after loading"
   expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "description after loading"
   expect_eq "$(driver state "page:$IDD_MEMORY_FURLEX" $IDC_FURLEX_DISABLE | field checked)" 1 "Furlex disabled after loading"
-  # ... and so does the advanced page (BasedOnRam 90, CacheCheck 5).
+  # ... and so does the advanced page, opened only now (BasedOnRam 90, CacheCheck 5).
+  driver command panel $ID_PAGE_ADVANCED
+  driver wait-window "page:$IDD_ADVANCED" 5000 >/dev/null || fail "the advanced page did not come forward"
   expect_eq "$(driver state "page:$IDD_ADVANCED" $IDC_ADV_SHARE_LABEL | field text)" "[Based on Available Memory: 90%]" "advanced page's share label"
   expect_eq "$(driver state "page:$IDD_ADVANCED" $IDC_ADV_INTERVAL_LABEL | field text)" "[Check for System cache every: 5 Second]" \
     "advanced page's interval label"
@@ -260,6 +268,8 @@ test_mode_page_loads_a_profile_through_the_open_dialog() {
 
   # A cancelled dialog loads nothing but shows the stored mode again.
   reg_set "$TW_SETTINGS_KEY" Settings 2
+  driver command panel $ID_PAGE_SETTINGS
+  driver wait-window "$MODE_PAGE" 5000 >/dev/null || fail "the mode page did not come back"
   driver click "$MODE_PAGE" $IDC_MODE_LOAD_PROFILE
   driver file-dialog "Open" - >/dev/null || fail "no open dialog"
   for i in $(seq 1 30); do [ "$(mode_checked $IDC_MODE_WORKSTATION)" = 1 ] && break; sleep 0.1; done
@@ -302,6 +312,7 @@ test_mode_page_without_rights_changes_nothing() {
 
   # Optimize Now without rights still squeezes (it only skips the cache emptying).
   driver command panel $ID_PAGE_OPTIMIZE
+  driver wait-window "page:$IDD_OPTIMIZE" 5000 >/dev/null || fail "the optimize page did not come forward"
   driver click "page:$IDD_OPTIMIZE" "$(driver registered-message MSG_OPTIMIZE_SYS_MEM | field id)"
   driver squeeze-wait 1 5000 >/dev/null || fail "Optimize Now without rights started no squeeze"
   driver close panel >/dev/null || fail "tw did not close"
