@@ -99,6 +99,17 @@ bool CacheManage::WaitUnlessStopping(std::uint32_t ms) {
   return !m_stopRequested.Wait(ms) && RunFlag.load(std::memory_order_relaxed);
 }
 
+SettingsInForce CacheManage::InForce() const {
+  SettingsInForce in;
+  in.settings = Settings.Load();
+  in.memoryFurlexPlus = MemoryFurlexPlus.Load();
+  in.ramAvailable = RamAvailable.Load();
+  in.maxCacheSize = MaxCacheSize.Load();
+  in.basedOnRam = BasedOnRam.Load();
+  in.dataSafe = DataSafe.Load();
+  return in;
+}
+
 bool CacheManage::RestoreLimits() {
   if (!HaveOriginalLimits) return false;
   return m_cache.SetLimits(OriginalMinKB, OriginalMaxKB);
@@ -134,7 +145,7 @@ void CacheManage::Tick() {
     Settings = m_options.GetSettings();
     DataSafe = m_options.GetDataSafe();
     ReloadCount = 0;
-    if (m_events) m_events->SettingsReloaded(ReloadReason::Periodically, *this);
+    if (m_events) m_events->SettingsReloaded(ReloadReason::Periodically, InForce());
   }
 
   switch (Settings) {

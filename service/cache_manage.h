@@ -20,6 +20,7 @@
 
 class CPrgOptions;
 class ServiceEvents;
+struct SettingsInForce;
 
 class CacheManage {
  public:
@@ -58,6 +59,8 @@ class CacheManage {
   // Where the running service reports its squeezes, refused limits and
   // periodic readings of the settings; none (a console run) by default.
   void ReportTo(ServiceEvents* events) { m_events = events; }
+  // The settings copies as the reports name them.
+  SettingsInForce InForce() const;
   const CSystemCache& SystemCache() const { return m_cache; }
 
   // The RAM-size-dependent ceiling of the cache (KB).

@@ -5,7 +5,6 @@
 #include "memengine/system_cache.h"
 #include "platform/eventlog.h"
 #include "platform/registry.h"
-#include "service/cache_manage.h"
 #include "settings/policy.h"
 
 const wchar_t kEventSourceName[] = L"Tidewarden";
@@ -67,11 +66,11 @@ std::wstring PinnedSettings() {
 
 // The settings the service works with, as the messages with a settings
 // summary insert them (%1 to %7).
-void ReportWithSettings(std::uint32_t messageId, const CacheManage& manager) {
+void ReportWithSettings(std::uint32_t messageId, const SettingsInForce& in) {
   const std::wstring strings[] = {
       // As the service acts on them: the squeeze when not 0, Data Safe at 1.
-      ModeText(manager.Settings),   OnOff(manager.MemoryFurlexPlus != 0), Number(manager.RamAvailable),
-      Number(manager.MaxCacheSize), Number(manager.BasedOnRam),           OnOff(manager.DataSafe == 1),
+      ModeText(in.settings),   OnOff(in.memoryFurlexPlus != 0), Number(in.ramAvailable),
+      Number(in.maxCacheSize), Number(in.basedOnRam),           OnOff(in.dataSafe == 1),
       PinnedSettings(),
   };
   Report(platform::kEventInformation, messageId, strings, 7);
@@ -116,23 +115,23 @@ bool RemoveEventSource() {
 
 ServiceEvents::ServiceEvents() : m_optimisations(&ServiceEvents::OnOptimised, this) {}
 
-void ServiceEvents::Started(const CacheManage& manager, const CSystemCache& cache) {
-  ReportWithSettings(kMsgServiceStarted, manager);
+void ServiceEvents::Started(const SettingsInForce& settings, const CSystemCache& cache) {
+  ReportWithSettings(kMsgServiceStarted, settings);
   if (cache.PrivilegeFailed) Report(platform::kEventError, kMsgPrivilegeFailed, nullptr, 0);
 }
 
 void ServiceEvents::Stopped() { Report(platform::kEventInformation, kMsgServiceStopped, nullptr, 0); }
 
-void ServiceEvents::SettingsReloaded(ReloadReason reason, const CacheManage& manager) {
+void ServiceEvents::SettingsReloaded(ReloadReason reason, const SettingsInForce& settings) {
   switch (reason) {
     case ReloadReason::OnRequest:
-      ReportWithSettings(kMsgSettingsReloadedOnRequest, manager);
+      ReportWithSettings(kMsgSettingsReloadedOnRequest, settings);
       break;
     case ReloadReason::Periodically:
-      ReportWithSettings(kMsgSettingsReloadedPeriodically, manager);
+      ReportWithSettings(kMsgSettingsReloadedPeriodically, settings);
       break;
     case ReloadReason::ForPolicy:
-      ReportWithSettings(kMsgSettingsReloadedForPolicy, manager);
+      ReportWithSettings(kMsgSettingsReloadedForPolicy, settings);
       break;
   }
 }

@@ -10,7 +10,6 @@
 
 #include "service/optimisation_record.h"
 
-class CacheManage;
 class CSystemCache;
 
 // The event source's name and its key under the event log's registry.
@@ -39,6 +38,16 @@ bool RemoveEventSource();
 
 enum class ReloadReason { OnRequest, Periodically, ForPolicy };
 
+// The settings the service works with, as the reports name them.
+struct SettingsInForce {
+  std::uint32_t settings = 0;  // the mode
+  std::uint32_t memoryFurlexPlus = 0;
+  std::uint32_t ramAvailable = 0;
+  std::uint32_t maxCacheSize = 0;
+  std::uint32_t basedOnRam = 0;
+  std::uint32_t dataSafe = 0;
+};
+
 class ServiceEvents {
  public:
   ServiceEvents();
@@ -47,9 +56,9 @@ class ServiceEvents {
   ServiceEvents& operator=(const ServiceEvents&) = delete;
 
   // Once the service runs: the settings it works with, and a failed privilege.
-  void Started(const CacheManage& manager, const CSystemCache& cache);
+  void Started(const SettingsInForce& settings, const CSystemCache& cache);
   void Stopped();
-  void SettingsReloaded(ReloadReason reason, const CacheManage& manager);
+  void SettingsReloaded(ReloadReason reason, const SettingsInForce& settings);
 
   // On the service thread, as the service asks for a squeeze: the amount and
   // the memory at the request (the floor for a RAM relief).

@@ -75,7 +75,7 @@ void ReloadUnlessStopping(ReloadReason reason) {
   if (stopping) return;
   platform::Sleep(0);
   g_manager->ReloadSettings();
-  if (g_events) g_events->SettingsReloaded(reason, *g_manager);
+  if (g_events) g_events->SettingsReloaded(reason, g_manager->InForce());
 }
 
 // A thread of its own waits for Group Policy to apply the machine's policy and
@@ -121,7 +121,7 @@ void ServiceEntry() {
     }
   }
   if (running) {
-    g_events->Started(*g_manager, g_manager->SystemCache());
+    g_events->Started(g_manager->InForce(), g_manager->SystemCache());
     if (platform::WatchMachinePolicy()) platform::StartThread(&WatchPolicy, nullptr);
   }
 
