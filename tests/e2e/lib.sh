@@ -12,6 +12,7 @@
 #   lib_panel.sh    the control panel: panel_open, panel_close, its pages
 #   lib_tray.sh     the tray monitor and the stand-ins for what it starts
 #   lib_update.sh   the update check's web server, releases and signing key
+#   lib_installer.sh  fresh prefixes for installations and what they leave
 #
 # Controls, commands and pictures go by the programs' resource names:
 # $IDC_MODE_CUSTOM, $ID_PAGE_SETTINGS, $IDD_ADVANCED, $ID_TRAY_EXIT ... (the
@@ -242,3 +243,5 @@ doc_shot() {  # picture name
 . "$TW_E2E_DIR/lib_tray.sh"
 # shellcheck source=lib_update.sh
 . "$TW_E2E_DIR/lib_update.sh"
+# shellcheck source=lib_installer.sh
+. "$TW_E2E_DIR/lib_installer.sh"

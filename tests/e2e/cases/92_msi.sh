@@ -107,7 +107,7 @@ package_settings() {
 check_package_removed() {  # package settings
   local package=$1
   if wine reg query "$TW_SERVICE_KEY" >/dev/null 2>&1; then fail "the service is still registered"; fi
-  expect_eq "$(service_state)" "" "state of the removed service"
+  expect_eq "$(service_state)" none "state of the removed service"
   if wine reg query "$TW_EVENT_SOURCE_KEY" >/dev/null 2>&1; then fail "the event source is still registered"; fi
   if reg_text "$TW_RUN_KEY" Tidewarden >/dev/null; then fail "the Run value is still there"; fi
   check_product_gone "$package"
