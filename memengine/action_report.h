@@ -46,6 +46,9 @@ class ActionReporter {
   // reporter is then free for the next action.
   std::wstring Finish(const MemoryFigures& after);
   bool Pending() const { return m_pending; }
+  // The action the pending (or last) report is about: a squeeze once any press
+  // of one joined it.
+  UserAction Action() const { return m_action; }
 
  private:
   bool m_pending = false;

@@ -1,6 +1,7 @@
 #include "service/trace_recorder.h"
 
 #include <cstring>
+#include <string>
 
 #include "memengine/mem_status.h"
 #include "memengine/system_cache.h"
@@ -86,16 +87,7 @@ namespace {
 
 void Print(const wchar_t* text) { platform::ConsoleWrite(text); }
 
-void PrintNumber(std::uint32_t value) {
-  wchar_t digits[12];
-  wchar_t* end = digits + 11;
-  *end = 0;
-  do {
-    *--end = static_cast<wchar_t>(L'0' + value % 10);
-    value /= 10;
-  } while (value);
-  Print(end);
-}
+void PrintNumber(std::uint32_t value) { Print(std::to_wstring(value).c_str()); }
 
 // A line a minute, so that a long recording shows it is alive.
 void ShowProgress(std::uint32_t rows, std::uint32_t elapsedMs) {

@@ -77,20 +77,19 @@ void CDlgOptimize::BeginReport(UserAction action) {
     SetDlgItemTextW(m_hwnd, IDC_OPTIMIZE_REPORT, L"");
     SetDlgItemTextW(m_hwnd, IDC_EMPTY_CACHE_REPORT, L"");
   }
-  if (action == UserAction::Squeeze) m_reportAction = UserAction::Squeeze;
   SetTimer(m_hwnd, kReportTimer, kReportPollMs, nullptr);
 }
 
 void CDlgOptimize::OnTimer(UINT_PTR id) {
   if (id != kReportTimer || !m_reporter.Due(GetTickCount(), SqueezeRunning())) return;
   KillTimer(m_hwnd, kReportTimer);
+  const UserAction action = m_reporter.Action();
   const std::wstring line = m_reporter.Finish(MeasureMemory(g_memStatus, g_systemCache));
-  SetDlgItemTextW(m_hwnd, m_reportAction == UserAction::Squeeze ? IDC_OPTIMIZE_REPORT : IDC_EMPTY_CACHE_REPORT,
+  SetDlgItemTextW(m_hwnd, action == UserAction::Squeeze ? IDC_OPTIMIZE_REPORT : IDC_EMPTY_CACHE_REPORT,
                   line.c_str());
 }
 
 void CDlgOptimize::EmptySystemCache() {
-  if (!m_reporter.Pending()) m_reportAction = UserAction::EmptyCache;
   BeginReport(UserAction::EmptyCache);
   g_systemCache.EmptySystemCache();
 }

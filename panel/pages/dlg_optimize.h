@@ -34,7 +34,6 @@ class CDlgOptimize : public CSkinPage {
   void BeginReport(UserAction action);
 
   ActionReporter m_reporter;
-  UserAction m_reportAction = UserAction::Squeeze;
 
   CHoverButton m_optimizeButton;
   CHoverButton m_emptyCacheButton;
