@@ -75,7 +75,11 @@ test_status_page_layout_and_figures_follow_the_system() {
   status_expect_near "$(field used_bar <<<"$out")" "$percent" 3 "used memory bar"
   expect_eq "$(field cache_bar <<<"$out")" 1 "cache bar"
   expect_eq "$(field peak_bar <<<"$out")" 1 "peak cache bar"
-  expected=$(awk -v a="$avail" -v t="$total" 'BEGIN { printf "%d", a * 20 / t }')
+  # The meter and the available text come from the page's own sample; the
+  # driver's reading above is a later one, and a busy machine moves by more
+  # than a segment in between.
+  shown=$(status_size_bytes "$(field available_text <<<"$out")")
+  expected=$(awk -v a="$shown" -v t="$total" 'BEGIN { printf "%d", a * 20 / t }')
   status_expect_near "$(field meter <<<"$out")" "$expected" 1 "lit meter segments"
   expect_eq "$(field service_text <<<"$out")" "Tidewarden Service is stopped." "service line"
 
