@@ -48,7 +48,10 @@ run_case() {  # name tally
     rc=127
   else
     # Not inside an `if`: there bash would ignore `set -e` in the whole subshell.
-    ( set -e; "$test" ) >"$log" 2>&1
+    # A command that stops the case says which it was: a failure with no
+    # message of its own would otherwise leave an empty log.
+    ( set -eE; trap 'echo "stopped by: $BASH_COMMAND (status $?, ${BASH_SOURCE[0]##*/} line $LINENO)" >&2' ERR
+      "$test" ) >"$log" 2>&1
     rc=$?
   fi
   if [ "$rc" -eq 0 ]; then
