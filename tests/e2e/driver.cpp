@@ -70,6 +70,8 @@ const std::vector<Command> kCommands = {
     {"refusing-shell", "MS", "a shell tray window in front that refuses every entry for MS", RefusingShellCommand},
     {"tray-icons", "TWTRAY ARTDIR|- ITEM...", "the monitor's pictures (ITEM: V/T or busy), pixel by pixel",
      TrayIconsCommand},
+    {"gauge-cache", "TWTRAY [T=TOTAL] V...", "the monitor's gauge cache fed V MB of TOTAL: what it drew and showed",
+     GaugeCacheCommand},
 
     {"Leaks", "", "", nullptr},
     {"gdi-redraws", "TWTRAY N", "N gauge redraws through the cache; GDI objects before and after", GdiRedrawsCommand},
