@@ -65,7 +65,7 @@ const std::vector<Command> kCommands = {
     {"tray-entry", "WINDOW", "whether the window has its notification-area entry (id 1)", TrayEntryCommand},
     {"tray-wait-entry", "WINDOW 0|1 [MS]", "wait until the entry is gone or there", TrayWaitEntryCommand},
     {"tray-notify", "WINDOW MOUSE", "the shell's callback with a mouse message (0x205, 0x201)", TrayNotifyCommand},
-    {"tray-forget", "WINDOW", "delete the window's entry, as a restarted shell would", TrayForgetCommand},
+    {"tray-forget", "WINDOW", "delete the window's entry, as a restarted shell would; whether it is gone", TrayForgetCommand},
     {"taskbar-created", "", "broadcast \"TaskbarCreated\"", TaskbarCreatedCommand},
     {"refusing-shell", "MS", "a shell tray window in front that refuses every entry for MS", RefusingShellCommand},
     {"tray-icons", "TWTRAY ARTDIR|- ITEM...", "the monitor's pictures (ITEM: V/T or busy), pixel by pixel",

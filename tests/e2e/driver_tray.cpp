@@ -69,7 +69,9 @@ int Notify(const wchar_t* title, UINT mouseMessage) {
   return PostMessageW(window, message, 1, mouseMessage) ? 0 : 1;
 }
 
-// Sends the monitor's own entry away, as a restarted shell would have lost it.
+// Sends the monitor's own entry away, as a restarted shell would have lost it,
+// and prints whether the shell still has it at once ("entry 0|1"): the monitor
+// adds it again on its own a few ticks after it finds it gone.
 int Forget(const wchar_t* title) {
   HWND window = TrayWindow(title);
   if (!window) return 1;
@@ -77,7 +79,9 @@ int Forget(const wchar_t* title) {
   data.cbSize = NOTIFYICONDATAW_V3_SIZE;
   data.hWnd = window;
   data.uID = 1;
-  return Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 1;
+  if (!Shell_NotifyIconW(NIM_DELETE, &data)) return 1;
+  std::printf("entry %d\n", EntryExists(window) ? 1 : 0);
+  return 0;
 }
 
 // What a shell that has just started tells every top-level window.

@@ -119,10 +119,13 @@ test_tray_entry_one_per_desktop_and_the_run_value() {
   expect_eq "$(reg_value "$TW_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value from the second monitor"
 
   # The shell restarts: the entry comes back with the next message.
-  driver tray-forget "$TRAY_TITLE"
-  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 0 "entry gone with the old shell"
+  # (Checked at once: the monitor adds the entry again two seconds after it
+  # finds it gone, and a busy machine can take that long to start a driver.)
+  expect_eq "$(driver tray-forget "$TRAY_TITLE" | field entry)" 0 "entry gone with the old shell"
   driver taskbar-created
   driver tray-wait-entry "$TRAY_TITLE" 1 2000 >/dev/null || fail "TaskbarCreated did not bring the entry back"
+  # With the gauge it showed, though the picture has not changed since.
+  tray_wait_icon gauge
 
   # Exit Monitor: the entry goes, the process ends, the Run value is written again.
   wine reg delete "$TW_RUN_KEY" /v Tidewarden /f >/dev/null
