@@ -1,11 +1,45 @@
 #include "tray/gauge.h"
 
 #include "link/mutex_probe.h"
-#include "tray/gauge_math.h"
 
 namespace {
 
 COLORREF ToColorRef(GaugeRgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
+
+// The font the number is written in: the same for drawing and for measuring.
+HFONT CreateGaugeFont(const GaugeTextStyle& style) {
+  return CreateFontW(-style.characterHeight, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     L"small fonts");
+}
+
+// The advances of the number's characters as the system places them in one
+// string: the steps between its partial extents. A leading '0' keeps any
+// overhang the system adds to a string's first or last character out of them.
+bool MeasureFont(HDC dc, const GaugeTextStyle& style, GaugeFontMetrics& out) {
+  const ui::Font font(CreateGaugeFont(style));
+  if (!font) return false;
+  const ui::SelectGuard selected(dc, font.Get());
+  if (!selected.Selected()) return false;
+  static const wchar_t kSample[] = L"00123456789 -";
+  constexpr int kLength = sizeof kSample / sizeof kSample[0] - 1;
+  int extents[kLength] = {};
+  SIZE size{};
+  if (!GetTextExtentExPointW(dc, kSample, kLength, 0, nullptr, extents, &size)) return false;
+  GaugeFontMetrics metrics;
+  for (int i = 1; i < kLength; ++i) {
+    const int glyph = GaugeGlyphIndex(kSample[i]);
+    metrics.advance[glyph] = extents[i] - extents[i - 1];
+    // Outline fonts can draw left of a character's start; bitmap fonts, which
+    // have no such widths, never do.
+    ABC widths{};
+    if (GetCharABCWidthsW(dc, kSample[i], kSample[i], &widths) && widths.abcA < 0 &&
+        -widths.abcA > metrics.leftOverhang)
+      metrics.leftOverhang = -widths.abcA;
+  }
+  out = metrics;
+  return true;
+}
 
 // Draws one gauge into the colour and the mask bitmap, each selected into its
 // context for the drawing. Whichever step fails, everything selected is put back
@@ -28,9 +62,7 @@ bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, st
   SetTextColor(colourDc, ToColorRef(kGaugeTextColour));
 
   const GaugeTextStyle style = GaugeTextStyleFor(availableMB);
-  const ui::Font font(CreateFontW(-style.characterHeight, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, L"small fonts"));
+  const ui::Font font(CreateGaugeFont(style));
 
   // The plate, rows 0-9: white and opaque. The colour context's default brush is white.
   const ui::Pen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
@@ -71,12 +103,20 @@ bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, st
 
 void CGauge::TakeTotal() {
   m_status.Refresh();
-  m_totalMB = static_cast<std::int32_t>(m_status.TotalBytes >> 20);
+  SetTotal(static_cast<std::int32_t>(m_status.TotalBytes >> 20));
+}
+
+void CGauge::SetTotal(std::int32_t totalMB) {
+  // The bar of the cached picture was measured against the old total.
+  if (totalMB != m_totalMB) m_cached = false;
+  m_totalMB = totalMB;
 }
 
 void CGauge::SetReady(HICON baseIcon, HICON busyIcon) {
   m_baseIcon = baseIcon;
   m_busyIcon = busyIcon;
+  MeasureFonts(m_metrics);
+  m_cached = false;  // a picture measured with other metrics is not comparable
   m_ready = true;
 }
 
@@ -87,10 +127,11 @@ HICON CGauge::CurrentIcon() {
 }
 
 HICON CGauge::GaugeIcon(std::int32_t availableMB) {
-  if (m_cached && availableMB == m_cachedMB && m_cachedIcon) return m_cachedIcon.Get();
+  const GaugePicture picture = GaugePictureFor(availableMB, m_totalMB, m_metrics);
+  if (m_cached && picture == m_cachedPicture && m_cachedIcon) return m_cachedIcon.Get();
   m_cachedIcon.Reset();
   m_cached = true;
-  m_cachedMB = availableMB;
+  m_cachedPicture = picture;
   if (m_ready) m_cachedIcon.Reset(DrawGauge(availableMB, m_totalMB, m_baseIcon));
   if (m_cachedIcon) ++m_redraws;
   return m_cachedIcon.Get();
@@ -114,4 +155,16 @@ HICON CGauge::DrawGauge(std::int32_t availableMB, std::int32_t totalMB, HICON ba
   info.hbmMask = mask.Get();
   info.hbmColor = colour.Get();
   return CreateIconIndirect(&info);
+}
+
+void CGauge::MeasureFonts(GaugeFontMetrics (&metrics)[kGaugeTextStyles]) {
+  // One sample value of each style: 1000, 100 and 0.
+  static const std::int32_t kStyleSamples[kGaugeTextStyles] = {1000, 100, 0};
+  const ui::WindowDc screen(nullptr);
+  const ui::MemoryDc dc(screen.Get());
+  for (std::int32_t sample : kStyleSamples) {
+    const GaugeTextStyle style = GaugeTextStyleFor(sample);
+    metrics[style.index] = GaugeFontMetrics{};
+    if (dc) MeasureFont(dc.Get(), style, metrics[style.index]);
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "memengine/mem_status.h"
+#include "tray/gauge_math.h"
 #include "ui/gdi.h"
 
 class CGauge {
@@ -18,18 +19,21 @@ class CGauge {
   // Takes a snapshot and keeps its total physical memory in MB for every later
   // gauge (the monitor does this at start and again when its window is made).
   void TakeTotal();
+  // A total known otherwise (the test driver draws gauges of chosen totals).
+  void SetTotal(std::int32_t totalMB);
   std::int32_t TotalMB() const { return m_totalMB; }
 
-  // Hands over the loaded icons (not owned) and lets the gauge draw. Until then
-  // every gauge is a null icon.
+  // Hands over the loaded icons (not owned), measures the number's fonts and
+  // lets the gauge draw. Until then every gauge is a null icon.
   void SetReady(HICON baseIcon, HICON busyIcon);
 
   // The busy icon while the squeeze mutex exists (looked for without creating
   // it), else the gauge of the available memory now.
   HICON CurrentIcon();
-  // The gauge for this value: the cached icon when the value is unchanged, else
-  // a new one (the old one is destroyed). A failed drawing is tried again on the
-  // next call. The cache owns the icon.
+  // The gauge for this value: the cached icon when the value's picture (bar,
+  // colour, the characters of the number the icon shows) is the cached one's,
+  // else a new one (the old one is destroyed). A failed drawing is tried again
+  // on the next call. The cache owns the icon.
   HICON GaugeIcon(std::int32_t availableMB);
   // How many gauges the cache has drawn: a change tells the caller that the
   // picture changed even if the new handle happens to equal the old one.
@@ -39,14 +43,21 @@ class CGauge {
   // new icon the caller owns, or null when a drawing step failed.
   static HICON DrawGauge(std::int32_t availableMB, std::int32_t totalMB, HICON baseIcon);
 
+  // How the font of each text style sets the number's characters, measured on
+  // a context like the one the gauge is drawn on. A style whose font cannot be
+  // measured keeps the zero metrics, with which every character counts as shown.
+  static void MeasureFonts(GaugeFontMetrics (&metrics)[kGaugeTextStyles]);
+  const GaugeFontMetrics (&FontMetrics() const)[kGaugeTextStyles] { return m_metrics; }
+
  private:
   CMemStatus m_status;
   std::int32_t m_totalMB = 0;
   bool m_ready = false;
   HICON m_baseIcon = nullptr;
   HICON m_busyIcon = nullptr;
+  GaugeFontMetrics m_metrics[kGaugeTextStyles];
   bool m_cached = false;
-  std::int32_t m_cachedMB = 0;
+  GaugePicture m_cachedPicture;
   ui::Icon m_cachedIcon;
   std::uint32_t m_redraws = 0;
 };

@@ -19,9 +19,9 @@ GaugeRgb GaugeBarColour(int barLength) {
 }
 
 GaugeTextStyle GaugeTextStyleFor(std::int32_t availableMB) {
-  if (availableMB >= 1000) return {L"%4d", 7, 400, 0};
-  if (availableMB >= 100) return {L"%3d", 8, 400, 0};
-  return {L"%2d", 9, 700, 2};
+  if (availableMB >= 1000) return {L"%4d", 7, 400, 0, 0};
+  if (availableMB >= 100) return {L"%3d", 8, 400, 0, 1};
+  return {L"%2d", 9, 700, 2, 2};
 }
 
 int FormatGaugeText(std::int32_t availableMB, wchar_t* out, std::size_t capacity) {
@@ -32,4 +32,41 @@ int FormatGaugeText(std::int32_t availableMB, wchar_t* out, std::size_t capacity
     return 0;
   }
   return written;
+}
+
+int GaugeGlyphIndex(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c == L' ') return 10;
+  if (c == L'-') return 11;
+  return -1;
+}
+
+int GaugeVisibleCharacters(const wchar_t* text, int length, int x, const GaugeFontMetrics& metrics) {
+  // 64-bit: measured advances are small, but nothing here relies on it.
+  std::int64_t start = static_cast<std::int64_t>(x) - metrics.leftOverhang;
+  for (int i = 0; i < length; ++i) {
+    if (start >= kGaugeSize) return i;
+    const int glyph = GaugeGlyphIndex(text[i]);
+    if (glyph >= 0) start += metrics.advance[glyph];
+  }
+  return length;
+}
+
+bool GaugePicture::operator==(const GaugePicture& o) const {
+  return bar == o.bar && colour == o.colour && style == o.style && length == o.length &&
+         std::wmemcmp(text, o.text, kGaugeTextCapacity) == 0;
+}
+
+GaugePicture GaugePictureFor(std::int32_t availableMB, std::int32_t totalMB,
+                             const GaugeFontMetrics (&metrics)[kGaugeTextStyles]) {
+  GaugePicture picture;
+  picture.bar = GaugeBarLength(availableMB, totalMB);
+  if (picture.bar != kNoBar) picture.colour = GaugeBarColour(picture.bar);
+  const GaugeTextStyle style = GaugeTextStyleFor(availableMB);
+  picture.style = style.index;
+  wchar_t text[kGaugeTextCapacity];
+  const int length = FormatGaugeText(availableMB, text, kGaugeTextCapacity);
+  picture.length = GaugeVisibleCharacters(text, length, style.x, metrics[style.index]);
+  std::wmemcpy(picture.text, text, static_cast<std::size_t>(picture.length));
+  return picture;
 }

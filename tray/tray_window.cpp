@@ -53,6 +53,10 @@ void CTrayWindow::Run() {
 
   if (!Create(nullptr)) return;
   m_menu.Reset(LoadMenuW(ui::Instance(), MAKEINTRESOURCEW(IDR_TWTRAY_MENU)));
+  // Without administrative rights the commands that change the system are
+  // greyed once, for the life of the process.
+  if (!m_administrator)
+    for (UINT id : kSystemChangingCommands) EnableMenuItem(m_menu.Get(), id, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
   SetTimer(m_hwnd, kTimerId, kTimerMs, nullptr);
   SetWindowTextW(m_hwnd, kTrayWindowTitle);
 
@@ -204,16 +208,18 @@ void CTrayWindow::UpdateIcon() {
   if (icon == m_notifyData.hIcon && m_gauge.Redraws() == m_shownRedraws) return;
   m_notifyData.hIcon = icon;
   m_shownRedraws = m_gauge.Redraws();
+  // Only the icon changed: the callback message and the tip stay as the entry
+  // was added with them, and the shell is not given them again.
+  NOTIFYICONDATAW change = m_notifyData;
+  change.uFlags = NIF_ICON;
   // A shell that lost the entry (it restarted and the news did not reach this
   // window) refuses the change: the timer adds the entry again.
-  m_entryAdded = Shell_NotifyIconW(NIM_MODIFY, &m_notifyData) != FALSE;
+  m_entryAdded = Shell_NotifyIconW(NIM_MODIFY, &change) != FALSE;
 }
 
 void CTrayWindow::RefreshMenuState() {
   m_enabled = TidewardenServiceRunning();
   CheckMenuItem(m_menu.Get(), ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
-  if (!m_administrator)
-    for (UINT id : kSystemChangingCommands) EnableMenuItem(m_menu.Get(), id, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
 }
 
 void CTrayWindow::ShowMenu() {

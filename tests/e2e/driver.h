@@ -50,6 +50,7 @@ int TrayIconsCommand(const Args&);
 
 // driver_leaks.cpp: GDI objects and kernel handles over many ticks.
 int GdiRedrawsCommand(const Args&);
+int GaugeCacheCommand(const Args&);
 int LeaksTrayCommand(const Args&);
 int LeaksPanelCommand(const Args&);
 // This process's GDI objects (-1 when they cannot be counted).

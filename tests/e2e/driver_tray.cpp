@@ -69,7 +69,9 @@ int Notify(const wchar_t* title, UINT mouseMessage) {
   return PostMessageW(window, message, 1, mouseMessage) ? 0 : 1;
 }
 
-// Sends the monitor's own entry away, as a restarted shell would have lost it.
+// Sends the monitor's own entry away, as a restarted shell would have lost it,
+// and prints whether the shell still has it at once ("entry 0|1"): the monitor
+// adds it again on its own a few ticks after it finds it gone.
 int Forget(const wchar_t* title) {
   HWND window = TrayWindow(title);
   if (!window) return 1;
@@ -77,7 +79,9 @@ int Forget(const wchar_t* title) {
   data.cbSize = NOTIFYICONDATAW_V3_SIZE;
   data.hWnd = window;
   data.uID = 1;
-  return Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 1;
+  if (!Shell_NotifyIconW(NIM_DELETE, &data)) return 1;
+  std::printf("entry %d\n", EntryExists(window) ? 1 : 0);
+  return 0;
 }
 
 // What a shell that has just started tells every top-level window.
@@ -260,10 +264,77 @@ int TrayIconsCommand(const Args& args) {
 
 namespace {
 
+bool SamePixels(const IconPixels& a, const IconPixels& b) {
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (a.clear[y][x] != b.clear[y][x] || (!a.clear[y][x] && a.colour[y][x] != b.colour[y][x])) return false;
+  return true;
+}
+
+}  // namespace
+
+// The monitor's gauge cache fed one value after another, as its timer feeds it
+// samples. "T=TOTAL" sets the total for the values after it. First the fonts as
+// the gauge measured them ("style S advance A0..A9 BLANK MINUS overhang O"),
+// then per value "step V TOTAL shown TEXT redrawn R own_pixels P changed C": the
+// characters the picture holds (blanks as '_'), whether the cache drew a new icon, whether the
+// icon it returned has exactly the pixels of that value's own drawing (an icon
+// kept from another value must look the same), and whether its pixels differ
+// from the icon returned for the value before.
+int GaugeCacheCommand(const Args& args) {
+  TrayIcons icons(args.Text(0));
+  if (!icons.base) return 1;
+  CGauge gauge;
+  gauge.SetReady(icons.base, icons.busy);
+  for (int style = 0; style < kGaugeTextStyles; ++style) {
+    const GaugeFontMetrics& metrics = gauge.FontMetrics()[style];
+    std::printf("style %d advance", style);
+    for (int advance : metrics.advance) std::printf(" %d", advance);
+    std::printf(" overhang %d\n", metrics.leftOverhang);
+  }
+  IconPixels last{};
+  bool haveLast = false;
+  int rc = 0;
+  for (std::size_t i = 1; i < args.Count(); ++i) {
+    const wchar_t* item = args.Text(i);
+    if (std::wcsncmp(item, L"T=", 2) == 0) {
+      gauge.SetTotal(std::wcstol(item + 2, nullptr, 10));
+      continue;
+    }
+    const std::int32_t value = std::wcstol(item, nullptr, 10);
+    const std::uint32_t before = gauge.Redraws();
+    HICON shown = gauge.GaugeIcon(value);
+    const ui::Icon own(CGauge::DrawGauge(value, gauge.TotalMB(), icons.base));
+    IconPixels shownPixels{}, ownPixels{};
+    if (!shown || !own || !ReadIcon(shown, shownPixels) || !ReadIcon(own.Get(), ownPixels)) {
+      std::printf("step %d %d failed\n", static_cast<int>(value), static_cast<int>(gauge.TotalMB()));
+      rc = 1;
+      continue;
+    }
+    const GaugePicture picture = GaugePictureFor(value, gauge.TotalMB(), gauge.FontMetrics());
+    std::wstring text(picture.text, static_cast<std::size_t>(picture.length));
+    for (wchar_t& c : text)
+      if (c == L' ') c = L'_';  // one field
+    std::printf("step %d %d shown %ls redrawn %d own_pixels %d changed %d\n", static_cast<int>(value),
+                static_cast<int>(gauge.TotalMB()), text.c_str(),
+                gauge.Redraws() != before ? 1 : 0, SamePixels(shownPixels, ownPixels) ? 1 : 0,
+                haveLast && !SamePixels(shownPixels, last) ? 1 : 0);
+    last = shownPixels;
+    haveLast = true;
+  }
+  return rc;
+}
+
+namespace {
+
 // One monitor's gauge cache on its own thread: a few drawings to warm up, then
 // (after the go event) redraws with a changing value each time, each destroying
 // the icon before; then it waits, its last icon still cached, until it may end.
 constexpr int kWarmUpRedraws = 50;
+
+// The n-th value of a sequence whose every step changes the picture: three
+// digits, all of which the icon shows, going round from 999 to 100.
+std::int32_t NewPicture(std::int32_t n) { return 100 + n % 900; }
 
 struct RedrawWork {
   HICON base = nullptr, busy = nullptr;
@@ -283,12 +354,12 @@ DWORD WINAPI Redraw(LPVOID parameter) {
   // for them (a thread's objects, a screen context for each thread drawing).
   std::int32_t value = work->firstValue;
   for (int i = 0; i < kWarmUpRedraws; ++i)
-    if (!gauge.GaugeIcon(value++)) ++work->failed;
+    if (!gauge.GaugeIcon(NewPicture(value++))) ++work->failed;
   SetEvent(work->warm);
   WaitForSingleObject(work->go, INFINITE);
   const std::uint32_t warmedUp = gauge.Redraws();
   for (int i = 0; i < work->redraws; ++i)
-    if (!gauge.GaugeIcon(value++)) ++work->failed;
+    if (!gauge.GaugeIcon(NewPicture(value++))) ++work->failed;
   work->drawn = gauge.Redraws() - warmedUp;
   SetEvent(work->done);
   WaitForSingleObject(work->end, INFINITE);

@@ -119,10 +119,13 @@ test_tray_entry_one_per_desktop_and_the_run_value() {
   expect_eq "$(reg_value "$TW_RUN_KEY" Tidewarden)" "REG_SZ $own" "Run value from the second monitor"
 
   # The shell restarts: the entry comes back with the next message.
-  driver tray-forget "$TRAY_TITLE"
-  expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 0 "entry gone with the old shell"
+  # (Checked at once: the monitor adds the entry again two seconds after it
+  # finds it gone, and a busy machine can take that long to start a driver.)
+  expect_eq "$(driver tray-forget "$TRAY_TITLE" | field entry)" 0 "entry gone with the old shell"
   driver taskbar-created
   driver tray-wait-entry "$TRAY_TITLE" 1 2000 >/dev/null || fail "TaskbarCreated did not bring the entry back"
+  # With the gauge it showed, though the picture has not changed since.
+  tray_wait_icon gauge
 
   # Exit Monitor: the entry goes, the process ends, the Run value is written again.
   wine reg delete "$TW_RUN_KEY" /v Tidewarden /f >/dev/null
@@ -188,6 +191,80 @@ test_tray_gauge_redraws_keep_gdi_objects_flat() {
   expect_eq "$(field redraws <<<"$out")" 10000 "redraws"
   expect_eq "$(field failed <<<"$out")" 0 "failed drawings"
   expect_eq "$(field after <<<"$out")" "$(field before <<<"$out")" "GDI objects after 10000 redraws"
+}
+
+# The gauge is drawn anew only when its picture changes: the bar, its colour or
+# the characters of the number that the 16-pixel icon shows. "small fonts" sets
+# a digit in four pixels, so the fifth digit of a five-figure number starts at
+# the icon's edge and a megabyte more or less there shows nothing new.
+test_tray_gauge_draws_anew_only_when_its_picture_changes() {
+  local out
+  out=$(driver gauge-cache "$(winepath -w "$(tw_exe twtray)")" T=16384 \
+    12340 12341 12349 12350 13311 13312 13319 9999 10000 10009 999 1000 1001 \
+    T=65536 16384 16383 16380 T=1024 500 501 99 100)
+  echo "$out"
+  # Every icon handed out has exactly the pixels of its own value's drawing,
+  # whether drawn for it or kept from an earlier value.
+  [ "$(grep -c '^step' <<<"$out")" -eq 20 ] || fail "not every value was drawn: $out"
+  [ -z "$(awk '$1 == "step" && $9 != 1' <<<"$out")" ] || fail "an icon kept for a value looks different from its own"
+  # step VALUE TOTAL: "REDRAWN_CHANGED"
+  step() { awk -v v="$1" -v t="$2" '$1 == "step" && $2 == v && $3 == t { print $7 "_" $11 }' <<<"$out"; }
+  local want
+  while read -r value total want why; do
+    expect_eq "$(step "$value" "$total")" "$want" "$value of $total: $why"
+  done <<'EOF_STEPS'
+12340 16384 1_0 first
+12341 16384 0_0 cut_fifth_digit
+12349 16384 0_0 cut_fifth_digit
+12350 16384 1_1 fourth_digit
+13311 16384 1_1 fourth_digit
+13312 16384 1_1 one_bar_pixel_less
+13319 16384 0_0 cut_fifth_digit
+9999 16384 1_1 four_digits
+10000 16384 1_1 five_digits
+10009 16384 0_0 cut_fifth_digit
+999 16384 1_1 three_digits
+1000 16384 1_1 four_digits
+1001 16384 1_1 fourth_digit
+16384 65536 1_1 new_total
+16383 65536 1_1 green_to_yellow
+16380 65536 0_0 cut_fifth_digit
+500 1024 1_1 new_total
+501 1024 1_1 third_digit
+99 1024 1_1 two_bold_digits
+100 1024 1_1 three_digits
+EOF_STEPS
+}
+
+# The running monitor tells the shell only of new pictures: each change of the
+# entry after it was added carries an icon the gauge has just drawn, and ticks
+# that draw nothing send nothing (Wine keeps a process's memory status for a
+# second, so at least every other tick finds the same sample).
+test_tray_tells_the_shell_only_of_new_pictures() {
+  on_exit tray_cleanup
+  local log
+  log="$TW_ARTIFACTS/tray-notify-relay.log"
+  relay_include 'Shell_NotifyIconW;CreateIconIndirect'
+  WINEDEBUG=+relay wine "$(tw_exe twtray)" >/dev/null 2>"$log" &
+  TRAY_PID=$!
+  driver tray-wait-entry "$TRAY_TITLE" 1 15000 >/dev/null || fail "twtray did not add its entry"
+  sleep 6
+  tray_stop
+  expect_gone "$TRAY_TITLE" 10000
+  relay_include_off
+  wait "$TRAY_PID" || true
+  local calls adds modifies deletes drawn
+  calls=$(tr -d '\r' <"$log" | grep -E 'Call (shell32\.Shell_NotifyIconW|user32\.CreateIconIndirect)\(' || true)
+  adds=$(grep -c 'Shell_NotifyIconW(0*0,' <<<"$calls" || true)
+  modifies=$(grep -c 'Shell_NotifyIconW(0*1,' <<<"$calls" || true)
+  deletes=$(grep -c 'Shell_NotifyIconW(0*2,' <<<"$calls" || true)
+  drawn=$(grep -c 'CreateIconIndirect' <<<"$calls" || true)
+  echo "adds $adds modifies $modifies deletes $deletes icons drawn $drawn"
+  expect_eq "$adds" 1 "entries added"
+  expect_eq "$deletes" 1 "entries removed"
+  [ "$drawn" -ge 1 ] || fail "no gauge was drawn"
+  # The first icon went with the add; each later one with one change.
+  expect_eq "$modifies" $((drawn - 1)) "changes of the entry beside the icons drawn after the first"
 }
 
 test_tray_commands_start_programs_by_full_path() {
