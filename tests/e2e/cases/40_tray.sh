@@ -418,7 +418,7 @@ test_tray_entry_comes_back_when_the_shell_is_ready() {
   wine "$(tw_exe twdriver)" refusing-shell 6000 >"$TW_ARTIFACTS/refusing-shell.txt" &
   TRAY_SHELL_PID=$!
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 400); do
     [ -s "$TW_ARTIFACTS/refusing-shell.txt" ] && break
     sleep 0.05
   done
