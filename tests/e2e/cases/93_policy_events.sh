@@ -190,3 +190,83 @@ RAM squeeze (Memory Furlex Plus): off, floor $(reg_dword "$TW_SETTINGS_KEY" RamA
     message_table_id MSG_SETTINGS_RELOADED_ON_REQUEST) $(message_table_id MSG_AUTO_OPTIMISATION) $(
     message_table_id MSG_SERVICE_STOPPED) " "the reports, in order"
 }
+
+# "ENABLED POSITION" of a slider of a page.
+policy_slider_state() {  # page id
+  local out
+  out=$(driver children "$1")
+  echo "$(child_field "$out" "$2" enabled) $(child_field "$out" "$2" pos)"
+}
+
+# Waits until the sliders' movement is stored, then checks that a value stayed.
+policy_stored_after_move() {  # name value what kept-name kept-value
+  wait_dword "$TW_SETTINGS_KEY" "$1" "$2" "$3"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" "$4")" "$5" "$4 after $3"
+}
+
+# A policy pins one slider of the advanced page and one of the Memory Furlex
+# page: each shows the policy's value, disabled. Moving another slider of the
+# page stores that slider's value (and the page's other free ones, as always)
+# but never the pinned one, not even once the policy has gone while the page
+# still shows its value. Shown again, each page has the user's own value back.
+test_policy_pinned_slider_value_never_becomes_the_users_setting() {
+  local limit floor user_ceiling policy_ceiling
+  limit=$(driver memory | field extended_total)
+  limit=$(((limit / 102400 * 78) & ~511))
+  [ "$limit" -gt 2095083 ] && limit=2095083
+  floor=$(($(driver memory | field extended_total) / 1575936))
+  [ "$floor" -gt 2045 ] && floor=2045
+  user_ceiling=$((limit / 2)) policy_ceiling=$((limit / 4))
+  on_exit "reg_delete_key '$POLICY_KEY'"
+  reg_delete_key "$POLICY_KEY"
+  reg_set "$TW_SETTINGS_KEY" Settings 1
+  reg_set "$TW_SETTINGS_KEY" MaxCacheSize "$user_ceiling"
+  reg_set "$TW_SETTINGS_KEY" BasedOnRam 72
+  reg_set "$TW_SETTINGS_KEY" CacheCheck 5
+  reg_set "$TW_SETTINGS_KEY" MemoryFurlexPlus 1
+  reg_set "$TW_SETTINGS_KEY" IsAutoOptHour 1
+  reg_set "$TW_SETTINGS_KEY" AutoOptHour 3
+  reg_set "$TW_SETTINGS_KEY" RamAvailable 1000
+  reg_set "$POLICY_KEY" MaxCacheSize "$policy_ceiling"
+  reg_set "$POLICY_KEY" RamAvailable 500
+
+  local advanced="page:$IDD_ADVANCED" furlex="page:$IDD_MEMORY_FURLEX"
+  xdotool mousemove 1000 750
+  panel_open --page $IDD_ADVANCED advsettings
+  expect_eq "$(policy_slider_state "$advanced" $IDC_ADV_CEILING_SLIDER)" "0 $((policy_ceiling * 64 / limit))" \
+    "the pinned ceiling slider"
+  expect_eq "$(policy_slider_state "$advanced" $IDC_ADV_SHARE_SLIDER)" "1 72" "the share slider"
+  driver slide "$advanced" $IDC_ADV_SHARE_SLIDER 90 >/dev/null
+  policy_stored_after_move BasedOnRam 90 "the share moved" MaxCacheSize "$user_ceiling"
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" CacheCheck)" 5 "the interval, stored again"
+  # Lifted while the page shows the policy's ceiling.
+  reg_unset "$POLICY_KEY" MaxCacheSize
+  driver slide "$advanced" $IDC_ADV_SHARE_SLIDER 95 >/dev/null
+  policy_stored_after_move BasedOnRam 95 "the share moved after the policy went" MaxCacheSize "$user_ceiling"
+
+  panel_show "$ID_PAGE_FURLEX" "$IDD_MEMORY_FURLEX"
+  local floor_position=$((500 * 54 / floor))
+  [ "$floor_position" -lt 11 ] && floor_position=11
+  expect_eq "$(policy_slider_state "$furlex" $IDC_FURLEX_FLOOR_SLIDER)" "0 $floor_position" "the pinned floor slider"
+  expect_eq "$(policy_slider_state "$furlex" $IDC_FURLEX_HOURS_SLIDER)" "1 3" "the hours slider"
+  tw_screenshot "$TW_ARTIFACTS/policy-furlex-page.png"
+  driver slide "$furlex" $IDC_FURLEX_HOURS_SLIDER 5 >/dev/null
+  policy_stored_after_move AutoOptHour 5 "the hours moved" RamAvailable 1000
+  reg_unset "$POLICY_KEY" RamAvailable
+  driver slide "$furlex" $IDC_FURLEX_HOURS_SLIDER 6 >/dev/null
+  policy_stored_after_move AutoOptHour 6 "the hours moved after the policy went" RamAvailable 1000
+
+  # Shown again, the pages have the user's own values, free to move.
+  panel_show "$ID_PAGE_ADVANCED" "$IDD_ADVANCED"
+  expect_eq "$(policy_slider_state "$advanced" $IDC_ADV_CEILING_SLIDER)" "1 $((user_ceiling * 64 / limit))" \
+    "the ceiling slider without the policy"
+  # (Half the limit is under a gigabyte: shown in whole megabytes.)
+  expect_eq "$(control_text "$advanced" $IDC_ADV_CEILING_LABEL)" "Maximum Cache Size : $((user_ceiling / 1024)) MB" \
+    "the ceiling label without the policy"
+  panel_show "$ID_PAGE_FURLEX" "$IDD_MEMORY_FURLEX"
+  expect_eq "$(policy_slider_state "$furlex" $IDC_FURLEX_FLOOR_SLIDER)" "1 $((1000 * 54 / floor))" \
+    "the floor slider without the policy"
+  panel_close
+  expect_eq "$(reg_dword "$TW_SETTINGS_KEY" MaxCacheSize) $(reg_dword "$TW_SETTINGS_KEY" RamAvailable)" \
+    "$user_ceiling 1000" "the user's own ceiling and floor"
+}
