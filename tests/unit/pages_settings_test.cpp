@@ -183,6 +183,14 @@ class PinnedSliderTest : public SimMachineTest {
     for (const auto& [name, value] : policies)
       Machine().PutDword(platform::kHiveLocalMachine, kPolicyKeyPath, name, value);
   }
+  // The user's own settings, and a page loaded under these policies: the
+  // settings it notes as pinned.
+  PinnedSettings LoadPage(const StoredValues& user, const Policies& atLoad) {
+    sim::Reset();
+    for (const auto& [name, value] : user) Store(name, value);
+    SetPolicies(atLoad);
+    return PinnedSettings::Now();
+  }
   void ExpectStored(const StoredValues& expected) {
     for (const auto& [name, value] : expected)
       EXPECT_EQ(this->Stored(name), value) << std::string(name.begin(), name.end());
@@ -218,13 +226,9 @@ TEST_F(PinnedSliderTest, TheAdvancedPageStoresOnlyWhatNoPolicyShowedOnItsSliders
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sim::Reset();
-    Store(L"MaxCacheSize", 300000);
-    Store(L"BasedOnRam", 72);
-    Store(L"CacheCheck", 1);
+    const PinnedSettings shown =
+        LoadPage({{L"MaxCacheSize", 300000}, {L"BasedOnRam", 72}, {L"CacheCheck", 1}}, c.atLoad);
     CPrgOptions options(CPrgOptions::Flavour::ControlPanel);
-    SetPolicies(c.atLoad);
-    const PinnedSettings shown = PinnedSettings::Now();
     SetPolicies(c.atMove);
     const AdvancedStored stored = StoreAdvancedSliders(options, c.sliders, 408576, shown);
     ExpectStored(c.stored);
@@ -257,13 +261,9 @@ TEST_F(PinnedSliderTest, TheFurlexPageStoresOnlyWhatNoPolicyShowedOnItsControls)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sim::Reset();
-    Store(L"MemoryFurlexPlus", 0);
-    Store(L"RamAvailable", 100);
-    Store(L"AutoOptHour", 2);
+    const PinnedSettings shown =
+        LoadPage({{L"MemoryFurlexPlus", 0}, {L"RamAvailable", 100}, {L"AutoOptHour", 2}}, c.atLoad);
     CPrgOptions options(CPrgOptions::Flavour::ControlPanel);
-    SetPolicies(c.atLoad);
-    const PinnedSettings shown = PinnedSettings::Now();
     // Loading the page runs the label update, which stores the hours too.
     StoreFurlexHours(options, 2, shown);
     SetPolicies(c.atMove);
