@@ -152,7 +152,8 @@ void CDlgMemFree::OnSliderMoved() {
   const FurlexStored stored = StoreFurlexSliders(g_options, SliderPosition(m_floorSlider.Handle()), m_floorLimit,
                                                  SliderPosition(m_hoursSlider.Handle()), ShownPinned());
   // A control that shows a policy's value keeps what it showed.
-  if (stored.floorMb) SetDlgItemTextW(m_hwnd, IDC_FURLEX_FLOOR_LABEL, MegabytesLabel(g_options.GetRamAvailable()).c_str());
+  if (stored.floorMb)
+    SetDlgItemTextW(m_hwnd, IDC_FURLEX_FLOOR_LABEL, MegabytesLabel(g_options.GetRamAvailable()).c_str());
   if (stored.hours) SetDlgItemTextW(m_hwnd, IDC_FURLEX_HOURS_LABEL, HoursLabel(*stored.hours).c_str());
   if (stored.furlex) {
     CheckDlgButton(m_hwnd, IDC_FURLEX_ENABLE, *stored.furlex != 0 ? BST_CHECKED : BST_UNCHECKED);
