@@ -86,3 +86,10 @@ bool PolicyPins(SettingId setting) {
   std::uint32_t number = 0;
   return PolicyDword(setting, &number);
 }
+
+PinnedSettings PinnedSettings::Now() {
+  PinnedSettings pinned;
+  for (const PolicyValue& value : kPolicyValues)
+    if (PolicyPins(value.setting)) pinned.Add(value.setting);
+  return pinned;
+}

@@ -56,3 +56,22 @@ bool PolicyText(SettingId setting, std::wstring* out);
 // Whether a policy pins the setting: the control panel shows its control
 // disabled, with a tip saying that the organisation manages it.
 bool PolicyPins(SettingId setting);
+
+// A set of settings, as a page noted which of its controls show a policy's
+// value when it loaded them. The page never stores what such a control shows
+// into the user's own setting: the policy may have gone since, and its value
+// would stay behind as the user's.
+class PinnedSettings {
+ public:
+  // Every setting a policy pins now.
+  static PinnedSettings Now();
+
+  void Add(SettingId setting) { m_bits |= Bit(setting); }
+  bool Has(SettingId setting) const { return (m_bits & Bit(setting)) != 0; }
+  bool operator==(const PinnedSettings& other) const { return m_bits == other.m_bits; }
+  bool operator!=(const PinnedSettings& other) const { return m_bits != other.m_bits; }
+
+ private:
+  static std::uint32_t Bit(SettingId setting) { return std::uint32_t{1} << static_cast<unsigned>(setting); }
+  std::uint32_t m_bits = 0;
+};

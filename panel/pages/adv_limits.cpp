@@ -82,3 +82,31 @@ std::uint32_t FloorPosition(std::uint32_t floorMb, std::uint32_t limit) {
 std::wstring MegabytesLabel(std::uint32_t mb) { return Format(L"%u MB", mb); }
 
 std::wstring HoursLabel(std::uint32_t hours) { return Format(L"%u Hours", hours); }
+
+AdvancedStored StoreAdvancedSliders(CPrgOptions& options, const AdvancedSliders& sliders, std::uint32_t ceilingLimit,
+                                    const PinnedSettings& shownPinned) {
+  AdvancedStored stored;
+  if (!shownPinned.Has(SettingId::MaxCacheSize))
+    stored.ceilingKb = options.SetMaxCacheSize(CeilingFromPosition(sliders.ceilingPosition, ceilingLimit));
+  if (!shownPinned.Has(SettingId::BasedOnRam)) stored.share = options.SetBasedOnRam(sliders.share);
+  stored.interval = options.SetCacheCheck(sliders.interval);  // no policy pins the interval
+  return stored;
+}
+
+std::optional<std::uint32_t> StoreFurlexHours(CPrgOptions& options, std::uint32_t hoursPosition,
+                                              const PinnedSettings& shownPinned) {
+  if (shownPinned.Has(SettingId::AutoOptHour)) return std::nullopt;
+  return options.SetAutoOptHour(hoursPosition);
+}
+
+FurlexStored StoreFurlexSliders(CPrgOptions& options, std::uint32_t floorPosition, std::uint32_t floorLimit,
+                                std::uint32_t hoursPosition, const PinnedSettings& shownPinned) {
+  FurlexStored stored;
+  const bool furlexFree = !shownPinned.Has(SettingId::MemoryFurlexPlus);
+  if (furlexFree) stored.furlex = options.SetMemoryFurlexPlus(1);
+  if (!shownPinned.Has(SettingId::RamAvailable))
+    stored.floorMb = options.SetRamAvailable(FloorFromPosition(floorPosition, floorLimit));
+  stored.hours = StoreFurlexHours(options, hoursPosition, shownPinned);
+  if (furlexFree) stored.furlex = options.SetMemoryFurlexPlus(1);
+  return stored;
+}

@@ -4,8 +4,10 @@
 // Sizes: KB is 1024 bytes, MB 1024 KB; every division truncates.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "settings/policy.h"
 #include "settings/prg_options.h"
 
 // Cache ceiling limit L (KB): about 78 % of the physical memory, a multiple of
@@ -55,3 +57,37 @@ std::uint32_t FloorPosition(std::uint32_t floorMb, std::uint32_t limit);
 // "%d MB" and "%d Hours".
 std::wstring MegabytesLabel(std::uint32_t mb);
 std::wstring HoursLabel(std::uint32_t hours);
+
+// What a slider movement stores. Each page stores every value its sliders show
+// at once, except a value whose control showed a policy's value when the page
+// loaded it (`shownPinned`): that one is left as the user stored it, whatever
+// the policy does meanwhile. Each stored value comes back as its setter holds
+// it (for its label); a value left alone comes back empty.
+struct AdvancedSliders {
+  std::uint32_t ceilingPosition = 0;
+  std::uint32_t share = 0;  // percent
+  std::uint32_t interval = 0;  // seconds
+};
+struct AdvancedStored {
+  std::optional<std::uint32_t> ceilingKb;
+  std::optional<std::uint32_t> share;
+  std::optional<std::uint32_t> interval;
+};
+// The advanced page: MaxCacheSize (position x limit / 64), BasedOnRam, CacheCheck.
+AdvancedStored StoreAdvancedSliders(CPrgOptions& options, const AdvancedSliders& sliders, std::uint32_t ceilingLimit,
+                                    const PinnedSettings& shownPinned);
+
+struct FurlexStored {
+  std::optional<std::uint32_t> furlex;
+  std::optional<std::uint32_t> floorMb;
+  std::optional<std::uint32_t> hours;
+};
+// The Memory Furlex page, either slider: Furlex on, RamAvailable (position x
+// floor limit / 54), then AutoOptHour from the hours slider, then Furlex on once
+// more.
+FurlexStored StoreFurlexSliders(CPrgOptions& options, std::uint32_t floorPosition, std::uint32_t floorLimit,
+                                std::uint32_t hoursPosition, const PinnedSettings& shownPinned);
+// The Memory Furlex page's label update, which stores the hours slider's
+// position as AutoOptHour each time it runs (loading included).
+std::optional<std::uint32_t> StoreFurlexHours(CPrgOptions& options, std::uint32_t hoursPosition,
+                                              const PinnedSettings& shownPinned);

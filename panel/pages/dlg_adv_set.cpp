@@ -97,6 +97,7 @@ BOOL CDlgAdvSet::OnInitDialog() {
   SetSliderRange(m_shareSlider.Handle(), kShareSliderMin, kShareSliderMax);
   SendMessageW(m_shareSlider.Handle(), TBM_SETTICFREQ, kShareTickFrequency, 0);
 
+  NotePinnedOnLoad();
   LoadCeiling(limit);
   // The range comes after the position: a position below the range's start
   // moves up to it.
@@ -133,6 +134,7 @@ BOOL CDlgAdvSet::OnInitDialog() {
 
 void CDlgAdvSet::OnSettingsChanged() {
   if (!m_hwnd) return;
+  NotePinnedOnLoad();
   LoadCeiling(CurrentCeilingLimit());
   ShowShare(g_options.GetBasedOnRam());
   ShowInterval(g_options.GetCacheCheck());
@@ -148,14 +150,15 @@ void CDlgAdvSet::EnableByMode() {
 
 void CDlgAdvSet::OnSliderMoved() {
   g_autoCloseCounter = 0;
-  const std::uint32_t limit = CurrentCeilingLimit();
-  const std::uint32_t ceiling =
-      g_options.SetMaxCacheSize(CeilingFromPosition(SliderPosition(m_ceilingSlider.Handle()), limit));
-  SetDlgItemTextW(m_hwnd, IDC_ADV_CEILING_LABEL, CeilingMovedLabel(ceiling).c_str());
-  SetDlgItemTextW(m_hwnd, IDC_ADV_SHARE_LABEL,
-                  ShareLabel(g_options.SetBasedOnRam(SliderPosition(m_shareSlider.Handle()))).c_str());
-  SetDlgItemTextW(m_hwnd, IDC_ADV_INTERVAL_LABEL,
-                  IntervalLabel(g_options.SetCacheCheck(SliderPosition(m_intervalSlider.Handle()))).c_str());
+  AdvancedSliders sliders;
+  sliders.ceilingPosition = SliderPosition(m_ceilingSlider.Handle());
+  sliders.share = SliderPosition(m_shareSlider.Handle());
+  sliders.interval = SliderPosition(m_intervalSlider.Handle());
+  // A slider that shows a policy's value keeps its label as loaded.
+  const AdvancedStored stored = StoreAdvancedSliders(g_options, sliders, CurrentCeilingLimit(), ShownPinned());
+  if (stored.ceilingKb) SetDlgItemTextW(m_hwnd, IDC_ADV_CEILING_LABEL, CeilingMovedLabel(*stored.ceilingKb).c_str());
+  if (stored.share) SetDlgItemTextW(m_hwnd, IDC_ADV_SHARE_LABEL, ShareLabel(*stored.share).c_str());
+  if (stored.interval) SetDlgItemTextW(m_hwnd, IDC_ADV_INTERVAL_LABEL, IntervalLabel(*stored.interval).c_str());
 }
 
 void CDlgAdvSet::OnDefaultInterval() {
@@ -176,6 +179,7 @@ bool CDlgAdvSet::OnCommand(WORD id, WORD code, HWND) {
 bool CDlgAdvSet::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_SHOWWINDOW:
+      if (wParam) ReloadIfPinningChanged();
       EnableByMode();
       return false;
     case WM_HSCROLL:

@@ -2,7 +2,8 @@
 // set the limits the service applies in custom mode: the cache ceiling
 // (MaxCacheSize, in sixty-fourths of the machine's ceiling limit), the share of
 // available memory (BasedOnRam) and the check interval (CacheCheck). Every
-// slider movement stores all three values. The value controls are enabled only
+// slider movement stores all three values, except one whose slider shows a
+// policy's value. The value controls are enabled only
 // while the stored mode is custom; without administrative rights the whole page
 // is disabled and says why.
 #pragma once

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <initializer_list>
+#include <optional>
 
 #include "memengine/mem_status.h"
 #include "panel/pages/adv_limits.h"
@@ -89,6 +90,7 @@ void CDlgMemFree::LoadSettings(bool setFloorRange) {
   CMemStatus snapshot;
   snapshot.Refresh();
   m_floorLimit = FloorLimit(snapshot.TotalBytes);
+  NotePinnedOnLoad();
   SetDlgItemTextW(m_hwnd, IDC_FURLEX_FLOOR_RIGHT, MegabytesLabel(m_floorLimit).c_str());
 
   if (setFloorRange) SetSliderRange(m_floorSlider.Handle(), kFloorSliderMin, kFloorSliderMax);
@@ -118,8 +120,9 @@ void CDlgMemFree::EnableFurlexGroup(bool enable) {
 void CDlgMemFree::UpdateLabels() {
   g_autoCloseCounter = 0;
   SetDlgItemTextW(m_hwnd, IDC_FURLEX_FLOOR_LABEL, MegabytesLabel(g_options.GetRamAvailable()).c_str());
-  const std::uint32_t hours = g_options.SetAutoOptHour(SliderPosition(m_hoursSlider.Handle()));
-  SetDlgItemTextW(m_hwnd, IDC_FURLEX_HOURS_LABEL, HoursLabel(hours).c_str());
+  const std::optional<std::uint32_t> hours =
+      StoreFurlexHours(g_options, SliderPosition(m_hoursSlider.Handle()), ShownPinned());
+  if (hours) SetDlgItemTextW(m_hwnd, IDC_FURLEX_HOURS_LABEL, HoursLabel(*hours).c_str());
   SetDlgItemTextW(m_hwnd, IDC_FURLEX_FLOOR_LABEL, MegabytesLabel(g_options.GetRamAvailable()).c_str());
 }
 
@@ -145,12 +148,17 @@ void CDlgMemFree::OnAutoOptimizeBox() {
 }
 
 void CDlgMemFree::OnSliderMoved() {
-  g_options.SetMemoryFurlexPlus(1);
-  g_options.SetRamAvailable(FloorFromPosition(SliderPosition(m_floorSlider.Handle()), m_floorLimit));
-  UpdateLabels();
-  g_options.SetMemoryFurlexPlus(1);
-  CheckDlgButton(m_hwnd, IDC_FURLEX_ENABLE, BST_CHECKED);
-  CheckDlgButton(m_hwnd, IDC_FURLEX_DISABLE, BST_UNCHECKED);
+  g_autoCloseCounter = 0;
+  const FurlexStored stored = StoreFurlexSliders(g_options, SliderPosition(m_floorSlider.Handle()), m_floorLimit,
+                                                 SliderPosition(m_hoursSlider.Handle()), ShownPinned());
+  // A control that shows a policy's value keeps what it showed.
+  if (stored.floorMb)
+    SetDlgItemTextW(m_hwnd, IDC_FURLEX_FLOOR_LABEL, MegabytesLabel(g_options.GetRamAvailable()).c_str());
+  if (stored.hours) SetDlgItemTextW(m_hwnd, IDC_FURLEX_HOURS_LABEL, HoursLabel(*stored.hours).c_str());
+  if (stored.furlex) {
+    CheckDlgButton(m_hwnd, IDC_FURLEX_ENABLE, *stored.furlex != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(m_hwnd, IDC_FURLEX_DISABLE, *stored.furlex != 0 ? BST_UNCHECKED : BST_CHECKED);
+  }
 }
 
 bool CDlgMemFree::OnCommand(WORD id, WORD code, HWND) {
@@ -171,6 +179,7 @@ bool CDlgMemFree::OnCommand(WORD id, WORD code, HWND) {
 }
 
 bool CDlgMemFree::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_SHOWWINDOW && wParam) ReloadIfPinningChanged();
   if (message != WM_HSCROLL) return CSkinPage::OnMessage(message, wParam, lParam, result);
   OnSliderMoved();
   return false;

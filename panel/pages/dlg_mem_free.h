@@ -31,7 +31,8 @@ class CDlgMemFree : public CSkinPage {
   // Furlex group from the stored settings (setFloorRange: also the floor range).
   void LoadSettings(bool setFloorRange);
   void EnableFurlexGroup(bool enable);
-  // Shows the floor and stores the hours slider's position as AutoOptHour.
+  // Shows the floor and stores the hours slider's position as AutoOptHour (not
+  // while the slider shows a policy's value).
   void UpdateLabels();
   void OnFurlexRadio(bool enable);
   void OnAutoOptimizeBox();

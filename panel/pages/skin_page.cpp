@@ -29,6 +29,10 @@ void CSkinPage::DisablePinnedControls(const PolicyControl* controls, std::size_t
   m_pinnedTipsGiven = true;
 }
 
+void CSkinPage::ReloadIfPinningChanged() {
+  if (PinnedSettings::Now() != m_shownPinned) OnSettingsChanged();
+}
+
 bool CSkinPage::PreTranslateMessage(MSG* message) {
   m_toolTip.RelayEvent(message);
   return false;

@@ -57,8 +57,19 @@ class CSkinPage : public ui::Dialog {
     DisablePinnedControls(controls, N);
   }
 
+  // A page that stores several settings at once notes, each time it loads its
+  // controls from the settings, which of them show a policy's value; it stores
+  // none of those (see StoreAdvancedSliders).
+  void NotePinnedOnLoad() { m_shownPinned = PinnedSettings::Now(); }
+  const PinnedSettings& ShownPinned() const { return m_shownPinned; }
+  // As such a page is shown: loads its controls again (OnSettingsChanged) when
+  // a policy came or went since they were loaded, so that a control never
+  // shows a policy that has gone, nor hides one that has come.
+  void ReloadIfPinningChanged();
+
   ui::ToolTipCtrl m_toolTip;
 
  private:
   bool m_pinnedTipsGiven = false;
+  PinnedSettings m_shownPinned;
 };

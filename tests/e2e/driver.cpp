@@ -116,6 +116,9 @@ const std::vector<Command> kCommands = {
     {"version", "FILE", "the FileVersion text of FILE's version resource", VersionCommand},
     {"manifest", "FILE", "the execution level asked for by FILE's embedded manifest", ManifestCommand},
     {"string", "FILE ID", "string ID of FILE's resources", StringCommand},
+    {"event-message", "FILE ID [INSERTS...]", "message ID of FILE's message table with the insertion strings, as "
+                                              "the event log shows a report: \"line TEXT\" each",
+     EventMessageCommand},
     {"registered-message", "NAME", "the number NAME is registered as", RegisteredMessageCommand},
     {"library-search", "FOLDER LIBRARY", "whether a bare name loads from the current directory, before and after "
                                          "the programs' start-up switch", LibrarySearchCommand},

@@ -89,6 +89,7 @@ int ProcessAliveCommand(const Args&);
 int VersionCommand(const Args&);
 int ManifestCommand(const Args&);
 int StringCommand(const Args&);
+int EventMessageCommand(const Args&);
 int RegisteredMessageCommand(const Args&);
 int LibrarySearchCommand(const Args&);
 // Starts `program` with `argv0` first on its command line and the arguments

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/rights.h"
@@ -199,6 +200,40 @@ int StringCommand(const Args& args) {
   LoadStringW(module, static_cast<UINT>(args.Number(1)), text, 512);
   FreeLibrary(module);
   std::printf("text %ls\n", text);
+  return 0;
+}
+
+// What the event log's reader shows for a report of a source whose message file
+// is FILE: the message of that number in FILE's message table (US English), the
+// report's strings put in for %1, %2 ...
+int EventMessageCommand(const Args& args) {
+  HMODULE module = LoadLibraryExW(args.Text(0), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 1;
+  const std::vector<std::wstring> inserts = args.From(2);
+  std::vector<DWORD_PTR> arguments;
+  for (const std::wstring& insert : inserts) arguments.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));
+  DWORD flags = FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+  if (inserts.empty()) flags |= FORMAT_MESSAGE_IGNORE_INSERTS;
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(flags, module, static_cast<DWORD>(args.Number(1)), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                     reinterpret_cast<wchar_t*>(&text), 0,
+                     arguments.empty() ? nullptr : reinterpret_cast<va_list*>(arguments.data()));
+  const DWORD error = GetLastError();
+  FreeLibrary(module);
+  if (length == 0) {
+    std::printf("error %lu\n", error);
+    return 1;
+  }
+  std::wstring message(text, length);
+  LocalFree(text);
+  std::size_t start = 0;
+  while (start < message.size()) {
+    std::size_t end = message.find(L"\r\n", start);
+    if (end == std::wstring::npos) end = message.size();
+    std::printf("line %ls\n", message.substr(start, end - start).c_str());
+    start = end + 2;
+  }
   return 0;
 }
 

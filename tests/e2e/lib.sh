@@ -203,6 +203,66 @@ service_stop() {
   driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "the service did not stop"
 }
 
+# The service's reports to the event log. This Wine keeps no event log: it
+# prints each report on its debug channels instead, the source as
+# RegisterEventSourceW opens it and the report's type and message number on the
+# advapi fixme channel, each insertion string on the eventlog channel. A service
+# is started by services.exe, which takes its environment and its standard error
+# from the first program of a wineserver session and hands both on to every
+# service it starts; so the reports are watched in a session started afresh
+# with those channels on and their output in a file. The session ends with the
+# case (everything of the prefix is ended), and the next case gets a new one.
+service_events_watch() {
+  SERVICE_EVENTS_TRACE="$TW_ARTIFACTS/${FUNCNAME[1]}-event-reports.txt"
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  on_exit service_events_end
+  # The persistent server first: `wineserver -p` given to a running server
+  # changes nothing, and a server that is not persistent ends (and the services
+  # with it) a few seconds after the last program.
+  wineserver -p 2>/dev/null || true
+  WINEDEBUG=-all,fixme+advapi,+eventlog wine cmd /c exit >/dev/null 2>"$SERVICE_EVENTS_TRACE" </dev/null ||
+    fail "no Wine session for the event reports"
+}
+service_events_end() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p 2>/dev/null || true
+}
+
+# The reports so far, one line each: "SOURCE TYPE ID STRING|STRING|..." with
+# TYPE information, warning or error and ID the message number (0x4000000A).
+service_events() {
+  tr -d '\r' <"$SERVICE_EVENTS_TRACE" | awk '
+    function text(line) { sub(/^[^ ]* L"/, "", line); sub(/"$/, "", line); return line }
+    {
+      split($0, head, ":"); thread = head[1]
+      if ($0 ~ /:fixme:advapi:RegisterEventSourceW /) {
+        name = $0; sub(/^[^"]*"/, "", name); sub(/"\).*$/, "", name); source[thread] = name
+      } else if ($0 ~ /:fixme:advapi:ReportEventW /) {
+        args = $0; sub(/^[^(]*\(/, "", args); split(args, arg, ",")
+        kind = arg[2] == "0x0001" ? "error" : arg[2] == "0x0002" ? "warning" : "information"
+        report[thread] = source[thread] " " kind " " arg[4] " "; strings[thread] = 0
+      } else if ($0 ~ /:eventlog:ReportEventW L"/ && thread in report) {
+        report[thread] = report[thread] (strings[thread]++ ? "|" : "") text($0)
+      } else if ($0 ~ /:fixme:advapi:DeregisterEventSource / && thread in report) {
+        print report[thread]; delete report[thread]
+      }
+    }'
+}
+
+# Waits (at most the seconds given) for the first report with this message
+# number and prints it; fails without one.
+service_event_wait() {  # id seconds
+  local line i
+  for i in $(seq 1 $(($2 * 5))); do
+    line=$(service_events | awk -v id="$1" '$3 == id { print; exit }')
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    sleep 0.2
+  done
+  fail "no event report $1 within $2 s; the reports: $(service_events | tr '\n' ';')"
+}
+
 # The X window of a window with this title (Wine names it a moment after the
 # window exists: waited for up to 5 s).
 x_window() {  # title

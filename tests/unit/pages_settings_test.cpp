@@ -1,6 +1,7 @@
 // The settings pages' arithmetic (cache ceiling limit and its slider, memory
-// floor limit and its slider, the label texts) and the Windows tuning switches
-// over the simulated registry.
+// floor limit and its slider, the label texts), what their slider movements
+// store under Group Policy, and the Windows tuning switches over the simulated
+// registry.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "panel/pages/tuning_switches.h"
 #include "platform/registry.h"
 #include "platform/sim/machine.h"
+#include "settings/policy.h"
+#include "settings/prg_options.h"
 #include "settings/registry.h"
 #include "sim_fixture.h"
 
@@ -161,6 +164,112 @@ TEST(FloorSlider, StoredFloorShowsAtItsPosition) {
                                    {2060, 2045, 54}, {256, 0, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(FloorPosition(c.stored, c.limit), c.position) << c.stored << " of " << c.limit;
+}
+
+// ---------------------------------------------------------------------------
+// Slider movements under Group Policy. The simulated machine has 512 MB: the
+// ceiling limit is 408,576 KB, the floor limit 340 MB. A page notes which
+// settings a policy pins when it loads its controls; a movement stores every
+// other value its sliders show, and never the value of a control that showed a
+// policy's, even once the policy has gone (it would stay as the user's own).
+
+using Policies = std::map<std::wstring, std::uint32_t>;
+using StoredValues = std::map<std::wstring, std::uint32_t>;
+
+class PinnedSliderTest : public SimMachineTest {
+ protected:
+  void SetPolicies(const Policies& policies) {
+    Machine().keys.erase(L"hklm\\software\\policies\\quenvolt\\tidewarden");
+    for (const auto& [name, value] : policies)
+      Machine().PutDword(platform::kHiveLocalMachine, kPolicyKeyPath, name, value);
+  }
+  // The user's own settings, and a page loaded under these policies: the
+  // settings it notes as pinned.
+  PinnedSettings LoadPage(const StoredValues& user, const Policies& atLoad) {
+    sim::Reset();
+    for (const auto& [name, value] : user) Store(name, value);
+    SetPolicies(atLoad);
+    return PinnedSettings::Now();
+  }
+  void ExpectStored(const StoredValues& expected) {
+    for (const auto& [name, value] : expected)
+      EXPECT_EQ(this->Stored(name), value) << std::string(name.begin(), name.end());
+  }
+};
+
+TEST_F(PinnedSliderTest, TheAdvancedPageStoresOnlyWhatNoPolicyShowedOnItsSliders) {
+  struct Case {
+    const char* what;
+    Policies atLoad, atMove;
+    AdvancedSliders sliders;
+    StoredValues stored;
+    std::optional<std::uint32_t> ceilingLabel, shareLabel;
+  };
+  // The user's own settings: a ceiling off the slider's steps, the default
+  // share and interval. 300,000 KB shows at position 46, which stores 293,664.
+  const Case cases[] = {
+      {"no policy: all three, the ceiling to its slider's step",
+       {}, {}, {46, 40, 1},
+       {{L"MaxCacheSize", 293664}, {L"BasedOnRam", 40}, {L"CacheCheck", 1}}, 293664, 40},
+      {"the ceiling pinned: the share moves, the user's ceiling stays",
+       {{L"MaxCacheSize", 65536}}, {{L"MaxCacheSize", 65536}}, {10, 40, 1},
+       {{L"MaxCacheSize", 300000}, {L"BasedOnRam", 40}}, std::nullopt, 40},
+      {"the ceiling's policy lifted while the page shows it",
+       {{L"MaxCacheSize", 65536}}, {}, {10, 40, 1},
+       {{L"MaxCacheSize", 300000}, {L"BasedOnRam", 40}}, std::nullopt, 40},
+      {"the share pinned: the interval moves",
+       {{L"BasedOnRam", 90}}, {}, {46, 90, 5},
+       {{L"MaxCacheSize", 293664}, {L"BasedOnRam", 72}, {L"CacheCheck", 5}}, 293664, std::nullopt},
+      {"a policy that came after the page loaded: the setter still refuses it",
+       {}, {{L"MaxCacheSize", 65536}}, {46, 40, 1},
+       {{L"MaxCacheSize", 300000}, {L"BasedOnRam", 40}}, 65536, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PinnedSettings shown =
+        LoadPage({{L"MaxCacheSize", 300000}, {L"BasedOnRam", 72}, {L"CacheCheck", 1}}, c.atLoad);
+    CPrgOptions options(CPrgOptions::Flavour::ControlPanel);
+    SetPolicies(c.atMove);
+    const AdvancedStored stored = StoreAdvancedSliders(options, c.sliders, 408576, shown);
+    ExpectStored(c.stored);
+    EXPECT_EQ(stored.ceilingKb, c.ceilingLabel);
+    EXPECT_EQ(stored.share, c.shareLabel);
+    EXPECT_EQ(stored.interval, c.sliders.interval);
+  }
+}
+
+TEST_F(PinnedSliderTest, TheFurlexPageStoresOnlyWhatNoPolicyShowedOnItsControls) {
+  struct Case {
+    const char* what;
+    Policies atLoad, atMove;
+    std::uint32_t floorPosition, hours;
+    StoredValues stored;
+  };
+  // The user's own settings: Furlex off, a floor of 100 MB, 2 hours. Floor
+  // position 20 stores 125 MB.
+  const Case cases[] = {
+      {"no policy: Furlex on, the floor and the hours", {}, {}, 20, 5,
+       {{L"MemoryFurlexPlus", 1}, {L"RamAvailable", 125}, {L"AutoOptHour", 5}}},
+      {"the floor pinned: the hours move", {{L"RamAvailable", 200}}, {{L"RamAvailable", 200}}, 31, 5,
+       {{L"MemoryFurlexPlus", 1}, {L"RamAvailable", 100}, {L"AutoOptHour", 5}}},
+      {"the floor's policy lifted while the page shows it", {{L"RamAvailable", 200}}, {}, 31, 5,
+       {{L"MemoryFurlexPlus", 1}, {L"RamAvailable", 100}, {L"AutoOptHour", 5}}},
+      {"the hours' policy lifted while the page shows it", {{L"AutoOptHour", 12}}, {}, 20, 12,
+       {{L"MemoryFurlexPlus", 1}, {L"RamAvailable", 125}, {L"AutoOptHour", 2}}},
+      {"the switch's policy lifted while the page shows it", {{L"MemoryFurlexPlus", 1}}, {}, 20, 5,
+       {{L"MemoryFurlexPlus", 0}, {L"RamAvailable", 125}, {L"AutoOptHour", 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PinnedSettings shown =
+        LoadPage({{L"MemoryFurlexPlus", 0}, {L"RamAvailable", 100}, {L"AutoOptHour", 2}}, c.atLoad);
+    CPrgOptions options(CPrgOptions::Flavour::ControlPanel);
+    // Loading the page runs the label update, which stores the hours too.
+    StoreFurlexHours(options, 2, shown);
+    SetPolicies(c.atMove);
+    StoreFurlexSliders(options, c.floorPosition, 340, c.hours, shown);
+    ExpectStored(c.stored);
+  }
 }
 
 // ---------------------------------------------------------------------------
