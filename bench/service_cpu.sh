@@ -9,14 +9,7 @@
 # alone it starts and ends its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/build.sh
-export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
-. tests/e2e/wine_env.sh
-tw_wine_select
-programs="$BUILD_ROOT/$TW_WINE_ARCH"
-seconds="${TW_BENCH_SECONDS:-60}"
-windows="${TW_BENCH_CPU_RUNS:-5}"
-. bench/cpu_ns.sh
+. bench/cpu_env.sh
 
 cleanup() {
   wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
