@@ -71,24 +71,10 @@ echo "$squeeze"
 row_from_line "squeeze 256 MB, median" ms "$(tail -n 1 <<<"$squeeze")"
 
 echo
-echo "== twsrv CPU, $windows windows of $seconds s ($TW_WINE_ARCH Wine)"
-# The process of a service of this build (Wine shows it by its Windows path).
-pid_of() { pgrep -f "^$(winepath -w "$programs/$1" | sed 's/[\\.]/\\&/g')" | head -n 1; }
-wine "$programs/twsrv.exe" -start | tr -d '\r' | tail -n 1
-# The first tick's auto-optimisation squeezes RAM (up to 4095 MB, many seconds on
-# a busy machine): measure after it. The wait only opens the squeeze mutex.
-sleep 10
-wine "$programs/tests/e2e/twdriver.exe" squeeze-wait 0 180000 >/dev/null 2>&1 || true
-wine "$programs/bench/idle_loop.exe" $((windows * seconds + 15)) &
-floor_pid=$!
-sleep 5
-service_pid=$(pid_of twsrv.exe)
-[ -n "$service_pid" ] && [ -n "$floor_pid" ] || { echo "bench: the service or the idle loop is not running" >&2; exit 1; }
-service=$(cpu_windows "$windows" "$seconds" "$service_pid" "$floor_pid" "$(cpu_wineserver_pid)" | cpu_report twsrv idle_loop)
+# The service runs on this run's prefix and wineserver.
+service=$(bash bench/service_cpu.sh)
 echo "$service"
 cpu_row "twsrv CPU per $seconds s" "$(tail -n 1 <<<"$service")"
-wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
-wait "$floor_pid"
 
 echo
 echo "== tw start to first paint, median of $runs ($TW_WINE_ARCH Wine)"

@@ -8,14 +8,7 @@
 # called from there, and on an Xvfb of its own otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/build.sh
-export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
-. tests/e2e/wine_env.sh
-tw_wine_select
-programs="$BUILD_ROOT/$TW_WINE_ARCH"
-seconds="${TW_BENCH_SECONDS:-60}"
-windows="${TW_BENCH_CPU_RUNS:-5}"
-. bench/cpu_ns.sh
+. bench/cpu_env.sh
 
 trap 'wine "$programs/tests/e2e/twdriver.exe" close "Tidewarden Tray Icon" >/dev/null 2>&1 || true; tw_wine_stop; tw_display_stop' EXIT
 if [ -n "${TW_BENCH_DISPLAY:-}" ]; then

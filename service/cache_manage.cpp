@@ -77,14 +77,13 @@ CacheManage::CacheManage(CPrgOptions& options, CSystemCache& cache, CSqueezeRam&
 }
 
 void CacheManage::ServiceLoop(void (*stopping)()) {
-  // Starts past the count, so that the first pass ticks.
-  std::uint32_t pass = kPassesPerTick + 1;
+  // A tick, then the four passes up to the next one as one wait: the cadence of
+  // a pass loop that ticks on its first pass and every fourth after it, with one
+  // wake-up per tick instead of four (each wait on the stop event is a trip to
+  // the system's object manager; a stop still ends the wait at once).
   while (RunFlag.load(std::memory_order_relaxed)) {
-    if (++pass >= kPassesPerTick) {
-      Tick();
-      pass = 0;
-    }
-    if (!WaitUnlessStopping(kPassMs)) break;
+    Tick();
+    if (!WaitUnlessStopping(kTickMs)) break;
   }
   if (stopping) stopping();
   RestoreLimits();

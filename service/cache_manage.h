@@ -32,7 +32,7 @@ class CacheManage {
   CacheManage(const CacheManage&) = delete;
   CacheManage& operator=(const CacheManage&) = delete;
 
-  // Passes of 201 ms, a tick every fourth, until RunFlag is cleared. On the way
+  // A tick every four passes of 201 ms (kTickMs), until RunFlag is cleared. On the way
   // out it calls stopping (when given: the service reports its progress there)
   // and puts back the cache limits found at start-up, so that a stopped service
   // does not leave the cache pinned to its last limits.
@@ -70,6 +70,7 @@ class CacheManage {
 
   static constexpr std::uint32_t kPassMs = 201;
   static constexpr std::uint32_t kPassesPerTick = 4;
+  static constexpr std::uint32_t kTickMs = kPassMs * kPassesPerTick;
   static constexpr std::uint32_t kCycleTicks = 8001;
   static constexpr std::uint32_t kReloadTicks = 21001;
   static constexpr std::uint32_t kAutoOptimizePauseMs = 8192;

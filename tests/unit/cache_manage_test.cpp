@@ -805,15 +805,19 @@ TEST_F(CacheManageTest, DrivesAreFlushedOnTheirCadenceWhileDataSafeIsOn) {
 TEST_F(CacheManageTest, StopPutsBackTheLimitsFoundAtStart) {
   Scene(85, 100000, 300000);
   CacheManage& m = Start();
-  int passes = 0;
+  // Every wait of the loop, apart from an auto-optimisation's pause.
+  std::vector<std::uint32_t> waits;
   Machine().onSleep = [&](std::uint32_t ms) {
-    if (ms == CacheManage::kPassMs && ++passes == 40) m.RunFlag = 0;
+    if (ms == CacheManage::kAutoOptimizePauseMs) return;
+    waits.push_back(ms);
+    if (waits.size() == 10) m.RunFlag = 0;
   };
   m.ServiceLoop();
   ASSERT_FALSE(SetsKB().empty());
   EXPECT_EQ(SetsKB().back(), Limits(400, 819200));
-  EXPECT_EQ(passes, 40);
-  // Ticks ran on the first pass and then on every fourth: passes 1, 5, 9 ... 37.
+  // A tick at once, then one every four passes of 201 ms: the ten ticks of
+  // forty passes, each followed by a single wait of 804 ms.
+  EXPECT_EQ(waits, std::vector<std::uint32_t>(10, 804));
   EXPECT_EQ(m.ServerFlushCount, 10u);
 }
 
