@@ -8,6 +8,7 @@
 #include "panel/pc_app.h"
 #include "memengine/size_text.h"
 #include "panel/skin.h"
+#include "panel/pages/last_optimisation_line.h"
 #include "panel/pages/status_figures.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
@@ -63,6 +64,7 @@ BOOL CgenDlg::OnInitDialog() {
   skin::PlaceTemplateControls(m_hwnd, IDD_MEMORY_STATUS);
   SetUpChartAndBars();
   m_serviceText.AttachDlgItem(m_hwnd, IDC_STATUS_SERVICE_TEXT);
+  m_lastOptimisationText.AttachDlgItem(m_hwnd, IDC_STATUS_LAST_OPTIMISATION);
   for (int i = 0; i < kTextCount; ++i) m_sizeTexts[i].AttachDlgItem(m_hwnd, IDC_STATUS_TOTAL_TEXT + i);
   m_serviceButton.AttachDlgItem(m_hwnd, IDC_STATUS_SERVICE_BUTTON);
   m_meterFont.Reset(CreateFontW(-9, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -75,6 +77,7 @@ BOOL CgenDlg::OnInitDialog() {
   Update();
   SetTimer(m_hwnd, kSampleTimer, kSampleMs, nullptr);
   ShowServiceState();
+  ShowLastOptimisation();
   AddTips();
   return TRUE;
 }
@@ -194,6 +197,7 @@ void CgenDlg::OnTimer(UINT_PTR id) {
   // A squeeze in progress: the page keeps its last picture until it is over.
   if (SqueezeRunning()) return;
   Update();
+  ShowLastOptimisation();
   if (++g_serviceTicks > 3) {
     ShowServiceState();
     g_serviceTicks = 0;
@@ -209,6 +213,30 @@ void CgenDlg::ShowServiceState() {
   skin::MoveTo(m_serviceButton.Handle(), skin_layout::kServiceButton);
   InvalidateRect(m_serviceButton.Handle(), nullptr, TRUE);
   SetWindowTextW(m_serviceText.Handle(), running ? kRunningText : kStoppedText);
+}
+
+void CgenDlg::ShowLastOptimisation() {
+  StoredOptimisation record;
+  std::wstring line;
+  if (ReadLastOptimisation(&record)) {
+    FILETIME endedFileTime;
+    endedFileTime.dwLowDateTime = static_cast<DWORD>(record.endedAt);
+    endedFileTime.dwHighDateTime = static_cast<DWORD>(record.endedAt >> 32);
+    SYSTEMTIME utc, local, today;
+    if (FileTimeToSystemTime(&endedFileTime, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      std::wstring when = ClockText(local.wHour, local.wMinute);
+      // An earlier day's record says which day.
+      GetLocalTime(&today);
+      wchar_t date[64];
+      if ((local.wYear != today.wYear || local.wMonth != today.wMonth || local.wDay != today.wDay) &&
+          GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, 64) > 0)
+        when = std::wstring(date) + L" " + when;
+      line = LastOptimisationLine(record, when);
+    }
+  }
+  if (line == m_lastOptimisationShown) return;
+  m_lastOptimisationShown = line;
+  SetWindowTextW(m_lastOptimisationText.Handle(), line.c_str());
 }
 
 bool CgenDlg::OnCommand(WORD id, WORD code, HWND) {
