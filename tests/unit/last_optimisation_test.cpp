@@ -5,22 +5,18 @@
 
 #include <cstring>
 #include <cwchar>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/names.h"
-#include "memengine/squeeze_ram.h"
-#include "memengine/system_cache.h"
-#include "service/cache_manage.h"
+#include "memengine/mem_status.h"
 #include "service/last_optimisation.h"
-#include "service/service_events.h"
+#include "service/optimisation_record.h"
 #include "settings/prg_options.h"
 #include "sim_fixture.h"
 
 namespace {
 
-constexpr std::uint64_t kOneGiB = 1073741824ull;
 // 17 December 2026, 12:00 UTC, as a FILETIME count: the simulated machine's
 // time of day when its tick count is 0.
 constexpr std::uint64_t kSimNoonUtc = 134419824000000000ull;
@@ -30,24 +26,15 @@ using Kind = OptimisationRecord::Kind;
 
 class LastOptimisationTest : public SimMachineTest {
  protected:
-  void SetUp() override {
-    SimMachineTest::SetUp();
-    Machine().SetPhysicalMemory(kOneGiB);
-    Machine().memory.recordOnly = true;
+  // The memory as a requester measured it: the load and the available MB.
+  static CMemStatus Measured(std::uint32_t load, std::uint64_t availMB) {
+    CMemStatus memory;
+    memory.MemoryLoad = load;
+    memory.AvailBytes = availMB << 20;
+    return memory;
   }
-
-  CacheManage& Start() {
-    options = std::make_unique<CPrgOptions>(CPrgOptions::Flavour::Service);
-    manager = std::make_unique<CacheManage>(*options, cache, squeeze);
-    manager->ReportTo(&events);
-    return *manager;
-  }
-
-  // Memory load in percent and available RAM in MB.
-  void Scene(std::uint32_t load, std::uint64_t availMB) {
-    Machine().extendedStatus.memoryLoad = load;
-    Machine().extendedStatus.availPhys = availMB << 20;
-  }
+  // What the system reports from now on.
+  void Available(std::uint64_t availMB) { Machine().extendedStatus.availPhys = availMB << 20; }
 
   void HoldSqueezeMutex(bool held) {
     const std::string name(kSqueezeMutexName, kSqueezeMutexName + std::wcslen(kSqueezeMutexName));
@@ -79,80 +66,58 @@ class LastOptimisationTest : public SimMachineTest {
     Machine().PutString(platform::kHiveLocalMachine, kSettingsKeyPath, kLastOptimisationValueName, text);
   }
 
-  CSystemCache cache;
-  CSqueezeRam squeeze{CSqueezeRam::kServiceStride};
-  ServiceEvents events;
-  std::unique_ptr<CPrgOptions> options;
-  std::unique_ptr<CacheManage> manager;
+  OptimisationTracker tracker;
 };
 
 // A RAM relief is stored when its squeeze has ended, not while it runs nor
 // again at later ticks; the next auto-optimisation takes its place.
 TEST_F(LastOptimisationTest, EachCompletedOptimisationIsStoredOnceWhenItsSqueezeHasEnded) {
-  Store(L"MemoryFurlexPlus", 1);
-  Store(L"RamAvailable", 300);
-  Scene(85, 200);
-  CacheManage& m = Start();
-  m.SqueezeCount = 50;
-  m.RelieveRam();
-
+  tracker.Requested(Kind::RamRelief, 300, 300, Measured(85, 200));
   HoldSqueezeMutex(true);
   Machine().nowMs += 2500;
-  events.Tick(cache);
+  EXPECT_EQ(tracker.Poll(), 0u);
   EXPECT_EQ(RecordWrites(), 0u) << "nothing while the squeeze runs";
-  EXPECT_FALSE(ReadLastOptimisation(std::make_unique<StoredOptimisation>().get()));
+  StoredOptimisation read;
+  EXPECT_FALSE(ReadLastOptimisation(&read));
 
   HoldSqueezeMutex(false);
-  Scene(60, 700);
+  Available(700);
   Machine().nowMs = 60000;
-  events.Tick(cache);
+  EXPECT_EQ(tracker.Poll(), 1u);
   EXPECT_EQ(RecordWrites(), 1u);
   EXPECT_EQ(StoredText(), L"1;relief;" + std::to_wstring(kSimNoonUtc + 60000 * kTicksPerMs) + L";200;700");
-  StoredOptimisation read;
   ASSERT_TRUE(ReadLastOptimisation(&read));
-  EXPECT_EQ(read.kind, Kind::RamRelief);
-  EXPECT_EQ(read.endedAt, kSimNoonUtc + 60000 * kTicksPerMs);
-  EXPECT_EQ(read.availBeforeMB, 200u);
-  EXPECT_EQ(read.availAfterMB, 700u);
+  EXPECT_EQ(read, (StoredOptimisation{Kind::RamRelief, kSimNoonUtc + 60000 * kTicksPerMs, 200, 700}));
 
   for (int tick = 0; tick < 5; ++tick) {
     Machine().nowMs += 4096;
-    events.Tick(cache);
+    tracker.Poll();
   }
   EXPECT_EQ(RecordWrites(), 1u) << "one write per completed relief";
 
   // An auto-optimisation that left less memory available than it found.
-  Scene(40, 650);
-  m.AutoOptimize();
-  Scene(45, 610);
+  tracker.Requested(Kind::AutoOptimisation, 512, 0, Measured(40, 650));
+  Available(610);
   Machine().nowMs = 120000;
-  events.Tick(cache);
-  events.Tick(cache);
+  tracker.Poll();
+  tracker.Poll();
   EXPECT_EQ(RecordWrites(), 2u);
   EXPECT_EQ(StoredText(), L"1;auto;" + std::to_wstring(kSimNoonUtc + 120000 * kTicksPerMs) + L";650;610");
 }
 
 // Two requests completed by one tick: the newest is the one stored, once.
 TEST_F(LastOptimisationTest, RequestsCompletedTogetherStoreTheNewestOnce) {
-  Store(L"MemoryFurlexPlus", 1);
-  Store(L"RamAvailable", 300);
-  CacheManage& m = Start();
   HoldSqueezeMutex(true);
-  Scene(20, 800);
-  m.AutoOptimize();
-  Scene(85, 200);
-  m.SqueezeCount = 50;
-  m.RelieveRam();
-  events.Tick(cache);
+  tracker.Requested(Kind::AutoOptimisation, 512, 0, Measured(20, 800));
+  tracker.Requested(Kind::RamRelief, 300, 300, Measured(85, 200));
+  tracker.Poll();
   HoldSqueezeMutex(false);
-  Scene(50, 900);
-  events.Tick(cache);
+  Available(900);
+  EXPECT_EQ(tracker.Poll(), 2u);
   EXPECT_EQ(RecordWrites(), 1u);
   StoredOptimisation read;
   ASSERT_TRUE(ReadLastOptimisation(&read));
-  EXPECT_EQ(read.kind, Kind::RamRelief);
-  EXPECT_EQ(read.availBeforeMB, 200u);
-  EXPECT_EQ(read.availAfterMB, 900u);
+  EXPECT_EQ(read, (StoredOptimisation{Kind::RamRelief, kSimNoonUtc + Machine().nowMs * kTicksPerMs, 200, 900}));
 }
 
 TEST_F(LastOptimisationTest, RecordsReadBackAsWritten) {
