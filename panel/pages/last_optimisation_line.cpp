@@ -18,9 +18,10 @@ std::wstring Size(std::uint32_t megabytes) { return ReportSizeText(std::uint64_t
 std::wstring ClockText(unsigned hour, unsigned minute) { return TwoDigits(hour) + L":" + TwoDigits(minute); }
 
 std::wstring LastOptimisationLine(const StoredOptimisation& record, const std::wstring& when) {
-  std::wstring line = L"Last automatic optimisation: " + when;
-  if (record.kind == OptimisationRecord::Kind::RamRelief) line += L" (RAM relief)";
+  // An automatic optimisation and a RAM relief read alike: both are the
+  // service's own, and the line must fit beside the service's button.
+  const std::wstring line = L"Last automatic optimisation: " + when;
   if (record.availAfterMB >= record.availBeforeMB)
     return line + L", freed " + Size(record.availAfterMB - record.availBeforeMB);
-  return line + L", freed nothing (" + Size(record.availBeforeMB - record.availAfterMB) + L" less available)";
+  return line + L", freed nothing (" + Size(record.availBeforeMB - record.availAfterMB) + L" less)";
 }

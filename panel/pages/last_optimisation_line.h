@@ -1,7 +1,8 @@
 // The memory status page's line about the service's last automatic
 // optimisation or RAM relief ("Last automatic optimisation: 14:02, freed
 // 640 MB"): the time of its end in the user's local time, and what it did to
-// the available memory, a loss said as one. Sizes read as the page's own.
+// the available memory, a loss said as one ("freed nothing (120 MB less)", as
+// the optimise page says it). Sizes read as the page's own.
 #pragma once
 #include <string>
 

@@ -35,12 +35,12 @@ TEST(LastOptimisationLine, SaysWhatTheOptimisationDidToTheAvailableMemory) {
       {Kind::AutoOptimisation, 1000, 3560, L"09:05", L"Last automatic optimisation: 09:05, freed 2.50 GB"},
       {Kind::AutoOptimisation, 500, 500, L"14:02", L"Last automatic optimisation: 14:02, freed 0 MB"},
       {Kind::AutoOptimisation, 900, 780, L"14:02",
-       L"Last automatic optimisation: 14:02, freed nothing (120 MB less available)"},
+       L"Last automatic optimisation: 14:02, freed nothing (120 MB less)"},
       {Kind::AutoOptimisation, 4096, 1024, L"14:02",
-       L"Last automatic optimisation: 14:02, freed nothing (3.00 GB less available)"},
-      {Kind::RamRelief, 200, 700, L"00:05", L"Last automatic optimisation: 00:05 (RAM relief), freed 500 MB"},
-      {Kind::RamRelief, 700, 650, L"00:05",
-       L"Last automatic optimisation: 00:05 (RAM relief), freed nothing (50 MB less available)"},
+       L"Last automatic optimisation: 14:02, freed nothing (3.00 GB less)"},
+      // A RAM relief reads as any automatic optimisation.
+      {Kind::RamRelief, 200, 700, L"00:05", L"Last automatic optimisation: 00:05, freed 500 MB"},
+      {Kind::RamRelief, 700, 650, L"00:05", L"Last automatic optimisation: 00:05, freed nothing (50 MB less)"},
       // An earlier day's record comes with its date.
       {Kind::AutoOptimisation, 1200, 1840, L"16/12/2026 23:58",
        L"Last automatic optimisation: 16/12/2026 23:58, freed 640 MB"},

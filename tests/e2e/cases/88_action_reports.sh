@@ -64,21 +64,20 @@ test_tray_balloon_says_what_free_memory_did() {
 # optimisation; once its squeeze has ended it keeps the figures under the
 # settings key, and the memory status page says them under the service line
 # (and follows a newer record, or none, at its next samples).
-LAST_OPTIMISATION_LINE='^Last automatic optimisation: [0-9]{2}:[0-9]{2}( \(RAM relief\))?, freed ([0-9.]+ (MB|GB)|nothing \([0-9.]+ (MB|GB) less available\))$'
+LAST_OPTIMISATION_LINE='^Last automatic optimisation: [0-9]{2}:[0-9]{2}, freed ([0-9.]+ (MB|GB)|nothing \([0-9.]+ (MB|GB) less\))$'
 
 # What a stored record's line says: its end as the clock shows it here, and
 # the change of available memory in MB as the page sizes it.
-last_optimisation_expected() {  # kind filetime before_mb after_mb
-  local seconds=$((($2 - 116444736000000000) / 10000000)) kind=''
-  [ "$1" = relief ] && kind=' (RAM relief)'
-  awk -v when="$(date -d "@$seconds" +%H:%M)" -v kind="$kind" -v b="$3" -v a="$4" '
+last_optimisation_expected() {  # filetime before_mb after_mb
+  local seconds=$((($1 - 116444736000000000) / 10000000))
+  awk -v when="$(date -d "@$seconds" +%H:%M)" -v b="$2" -v a="$3" '
     function size(mb) { if (mb == 0) return "0 MB"; if (mb < 1024) return mb " MB"; return sprintf("%.2f GB", mb / 1024) }
-    BEGIN { line = "Last automatic optimisation: " when kind
-            if (a >= b) print line ", freed " size(a - b); else print line ", freed nothing (" size(b - a) " less available)" }'
+    BEGIN { line = "Last automatic optimisation: " when
+            if (a >= b) print line ", freed " size(a - b); else print line ", freed nothing (" size(b - a) " less)" }'
 }
 
 test_status_page_says_what_the_last_automatic_optimisation_did() {
-  local status="page:$IDD_MEMORY_STATUS" started value record line expected total
+  local status="page:$IDD_MEMORY_STATUS" started value record line total
   service_present
   service_stop
   on_exit 'wine net stop "$TW_SERVICE" >/dev/null 2>&1'
@@ -92,7 +91,7 @@ test_status_page_says_what_the_last_automatic_optimisation_did() {
 
   # Kept once the squeeze has ended: the service's next tick after it.
   for _ in $(seq 1 180); do
-    value=$(reg_value "$TW_SETTINGS_KEY" LastOptimisation)
+    value=$(reg_value "$TW_SETTINGS_KEY" LastOptimisation) || true
     [ -n "$value" ] && break
     sleep 1
   done
@@ -111,17 +110,21 @@ test_status_page_says_what_the_last_automatic_optimisation_did() {
   line=$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")
   echo "line: $line"
   [[ "$line" =~ $LAST_OPTIMISATION_LINE ]] || fail "the status page's line: '$line'"
-  expect_eq "$line" "$(last_optimisation_expected auto "${record[@]}")" "the line for the stored record"
+  expect_eq "$line" "$(last_optimisation_expected "${record[@]}")" "the line for the stored record"
   window_shot "$PANEL_TITLE" tw-status-last-optimisation.png
 
-  # A newer record (a RAM relief that left less available) shows at the next
-  # samples, and fits its control; a garbled value shows no line.
-  local now_filetime=$(($(date +%s) * 10000000 + 116444736000000000))
-  wine reg add "$TW_SETTINGS_KEY" /v LastOptimisation /t REG_SZ /d "1;relief;$now_filetime;2000;1360" /f >/dev/null
-  expected=$(last_optimisation_expected relief "$now_filetime" 2000 1360)
-  driver wait-text "$status" "$IDC_STATUS_LAST_OPTIMISATION" "(RAM relief)" 6000 >/dev/null ||
+  # A newer record shows at the next samples: a RAM relief of yesterday at this
+  # time that left less available, the longest line there is (with its date),
+  # and it fits its control. A garbled value shows no line.
+  local yesterday=$(($(date +%s) - 86400))
+  wine reg add "$TW_SETTINGS_KEY" /v LastOptimisation /t REG_SZ \
+    /d "1;relief;$((yesterday * 10000000 + 116444736000000000));2000;977" /f >/dev/null
+  driver wait-text "$status" "$IDC_STATUS_LAST_OPTIMISATION" "(1023 MB less)" 6000 >/dev/null ||
     fail "the line did not follow the newer record: '$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")'"
-  expect_eq "$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")" "$expected" "the newer record's line"
+  line=$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")
+  echo "line: $line"
+  [[ "$line" == "Last automatic optimisation: "*"$(date -d "@$yesterday" +%Y)"*" $(date -d "@$yesterday" +%H:%M), freed nothing (1023 MB less)" ]] ||
+    fail "an earlier day's line: '$line'"
   expect_texts_fit "$status" Tahoma 13 "$IDC_STATUS_LAST_OPTIMISATION"
   wine reg add "$TW_SETTINGS_KEY" /v LastOptimisation /t REG_SZ /d "1;relief;garbled;2000;1360" /f >/dev/null
   for _ in $(seq 1 30); do
