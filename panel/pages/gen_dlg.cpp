@@ -8,6 +8,7 @@
 #include "panel/pc_app.h"
 #include "memengine/size_text.h"
 #include "panel/skin.h"
+#include "panel/skin_bitmap.h"
 #include "panel/pages/last_optimisation_line.h"
 #include "panel/pages/status_figures.h"
 #include "platform/rights.h"
@@ -46,10 +47,8 @@ const wchar_t kUsedBarTip[] = L"This progress bar shows memory used by applicati
 // The service state is looked at every fourth sample; one count for the process.
 int g_serviceTicks = 0;
 
-ui::Bitmap LoadPicture(UINT id) {
-  return ui::Bitmap(static_cast<HBITMAP>(
-      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
-}
+// The meter's pictures are PNG resources of the skin, as every picture of tw.
+ui::Bitmap LoadPicture(UINT id) { return ui::Bitmap(skin::LoadPicture(id)); }
 
 bool IsBlueText(int id) {
   return (id >= IDC_STATUS_TOTAL_TEXT && id <= IDC_STATUS_PEAK_TEXT) || id == IDC_STATUS_METER_CAPTION ||
