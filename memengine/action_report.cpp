@@ -12,11 +12,13 @@ MemoryFigures MeasureMemory(CMemStatus& memory, CSystemCache& cache) {
   return figures;
 }
 
+std::wstring ReportSizeText(std::uint64_t bytes) { return bytes == 0 ? L"0 MB" : SizeText(true, bytes); }
+
 namespace {
 
-std::wstring Size(std::uint64_t bytes) { return bytes == 0 ? L"0 MB" : SizeText(true, bytes); }
-
-std::wstring FromTo(std::uint64_t before, std::uint64_t after) { return Size(before) + L" \u2192 " + Size(after); }
+std::wstring FromTo(std::uint64_t before, std::uint64_t after) {
+  return ReportSizeText(before) + L" \u2192 " + ReportSizeText(after);
+}
 
 }  // namespace
 
@@ -28,8 +30,8 @@ std::wstring ActionReportText(UserAction action, const MemoryFigures& before, co
     return L"The cache did not shrink: " + cache + L"; " + available;
   }
   if (after.availBytes >= before.availBytes)
-    return L"Freed " + Size(after.availBytes - before.availBytes) + L": " + available;
-  return L"Freed nothing: " + available + L" (" + Size(before.availBytes - after.availBytes) + L" less)";
+    return L"Freed " + ReportSizeText(after.availBytes - before.availBytes) + L": " + available;
+  return L"Freed nothing: " + available + L" (" + ReportSizeText(before.availBytes - after.availBytes) + L" less)";
 }
 
 bool ActionReporter::Begin(UserAction action, const MemoryFigures& before, std::uint32_t nowMs) {

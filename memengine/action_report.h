@@ -23,6 +23,9 @@ enum class UserAction {
   EmptyCache,  // empty the system cache
 };
 
+// A size as the reports say it: as the status page says it, and nothing as "0 MB".
+std::wstring ReportSizeText(std::uint64_t bytes);
+
 // The line for an action, a gain, no change and a loss each said as they are.
 std::wstring ActionReportText(UserAction action, const MemoryFigures& before, const MemoryFigures& after);
 

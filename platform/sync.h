@@ -26,5 +26,8 @@ bool StartThread(void (*fn)(void*), void* arg);
 void Sleep(std::uint32_t milliseconds);
 // Milliseconds since the system started (wraps after 49.7 days).
 std::uint32_t TickCount();
+// The time of day now, as the system keeps it: 100-nanosecond intervals since
+// 1 January 1601, UTC (a FILETIME).
+std::uint64_t SystemTimeNow();
 
 }  // namespace platform

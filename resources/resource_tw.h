@@ -46,6 +46,7 @@
 #define IDC_STATUS_METER_CAPTION 1186
 #define IDC_STATUS_HISTORY_CAPTION 1187
 #define IDC_STATUS_CAPTION 1188
+#define IDC_STATUS_LAST_OPTIMISATION 1157
 
 /* Optimise page (template 220); its two buttons are created at run time */
 #define IDC_OPTIMIZE_TEXT 1150

@@ -4,6 +4,7 @@
 #include "link/mutex_probe.h"
 #include "memengine/squeeze_ram.h"
 #include "platform/sync.h"
+#include "service/last_optimisation.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ void OptimisationTracker::Complete(std::size_t count) {
     m_last[kind] = record;
     m_haveLast[kind] = true;
     if (m_completed) m_completed(record, m_context);
+  }
+  // The status page shows the newest; one write for the whole batch.
+  if (count > 0) {
+    const OptimisationRecord& newest = m_waitingRecords[count - 1];
+    StoredOptimisation stored;
+    stored.kind = newest.kind;
+    stored.endedAt = platform::SystemTimeNow();
+    stored.availBeforeMB = newest.availBeforeMB;
+    stored.availAfterMB = newest.availAfterMB;
+    StoreLastOptimisation(stored);
   }
   for (std::size_t i = count; i < m_waiting; ++i) m_waitingRecords[i - count] = m_waitingRecords[i];
   m_waiting -= count;

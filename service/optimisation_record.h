@@ -3,7 +3,8 @@
 // service's tick notes each request and, at later ticks, completes it as soon
 // as no squeeze runs any more; finding that out costs one mutex open per tick
 // while a request waits, and never blocks the tick. The event log reports each
-// completed record; the last ones stay for whoever shows them.
+// completed record; the last ones stay for whoever shows them, and the newest
+// is stored for the control panel (service/last_optimisation.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

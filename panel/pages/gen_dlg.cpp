@@ -8,6 +8,8 @@
 #include "panel/pc_app.h"
 #include "memengine/size_text.h"
 #include "panel/skin.h"
+#include "panel/skin_bitmap.h"
+#include "panel/pages/last_optimisation_line.h"
 #include "panel/pages/status_figures.h"
 #include "platform/rights.h"
 #include "resources/resource_tw.h"
@@ -45,10 +47,8 @@ const wchar_t kUsedBarTip[] = L"This progress bar shows memory used by applicati
 // The service state is looked at every fourth sample; one count for the process.
 int g_serviceTicks = 0;
 
-ui::Bitmap LoadPicture(UINT id) {
-  return ui::Bitmap(static_cast<HBITMAP>(
-      LoadImageW(ui::Instance(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
-}
+// The meter's pictures are PNG resources of the skin, as every picture of tw.
+ui::Bitmap LoadPicture(UINT id) { return ui::Bitmap(skin::LoadPicture(id)); }
 
 bool IsBlueText(int id) {
   return (id >= IDC_STATUS_TOTAL_TEXT && id <= IDC_STATUS_PEAK_TEXT) || id == IDC_STATUS_METER_CAPTION ||
@@ -63,6 +63,7 @@ BOOL CgenDlg::OnInitDialog() {
   skin::PlaceTemplateControls(m_hwnd, IDD_MEMORY_STATUS);
   SetUpChartAndBars();
   m_serviceText.AttachDlgItem(m_hwnd, IDC_STATUS_SERVICE_TEXT);
+  m_lastOptimisationText.AttachDlgItem(m_hwnd, IDC_STATUS_LAST_OPTIMISATION);
   for (int i = 0; i < kTextCount; ++i) m_sizeTexts[i].AttachDlgItem(m_hwnd, IDC_STATUS_TOTAL_TEXT + i);
   m_serviceButton.AttachDlgItem(m_hwnd, IDC_STATUS_SERVICE_BUTTON);
   m_meterFont.Reset(CreateFontW(-9, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -75,6 +76,7 @@ BOOL CgenDlg::OnInitDialog() {
   Update();
   SetTimer(m_hwnd, kSampleTimer, kSampleMs, nullptr);
   ShowServiceState();
+  ShowLastOptimisation();
   AddTips();
   return TRUE;
 }
@@ -194,6 +196,7 @@ void CgenDlg::OnTimer(UINT_PTR id) {
   // A squeeze in progress: the page keeps its last picture until it is over.
   if (SqueezeRunning()) return;
   Update();
+  ShowLastOptimisation();
   if (++g_serviceTicks > 3) {
     ShowServiceState();
     g_serviceTicks = 0;
@@ -209,6 +212,30 @@ void CgenDlg::ShowServiceState() {
   skin::MoveTo(m_serviceButton.Handle(), skin_layout::kServiceButton);
   InvalidateRect(m_serviceButton.Handle(), nullptr, TRUE);
   SetWindowTextW(m_serviceText.Handle(), running ? kRunningText : kStoppedText);
+}
+
+void CgenDlg::ShowLastOptimisation() {
+  StoredOptimisation record;
+  std::wstring line;
+  if (ReadLastOptimisation(&record)) {
+    FILETIME endedFileTime;
+    endedFileTime.dwLowDateTime = static_cast<DWORD>(record.endedAt);
+    endedFileTime.dwHighDateTime = static_cast<DWORD>(record.endedAt >> 32);
+    SYSTEMTIME utc, local, today;
+    if (FileTimeToSystemTime(&endedFileTime, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      std::wstring when = ClockText(local.wHour, local.wMinute);
+      // An earlier day's record says which day.
+      GetLocalTime(&today);
+      wchar_t date[64];
+      if ((local.wYear != today.wYear || local.wMonth != today.wMonth || local.wDay != today.wDay) &&
+          GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, 64) > 0)
+        when = std::wstring(date) + L" " + when;
+      line = LastOptimisationLine(record, when);
+    }
+  }
+  if (line == m_lastOptimisationShown) return;
+  m_lastOptimisationShown = line;
+  SetWindowTextW(m_lastOptimisationText.Handle(), line.c_str());
 }
 
 bool CgenDlg::OnCommand(WORD id, WORD code, HWND) {

@@ -2,12 +2,14 @@
 // physical memory and the system file cache and shows them four ways: five bars
 // in percent with their sizes as text, the history chart of available memory,
 // used memory and cache, the available-memory meter in twentieths, and the
-// state of the cache service with a button that starts or stops it. While a RAM
-// squeeze runs the page samples nothing and keeps its last picture.
+// state of the cache service with a button that starts or stops it, and under
+// it the service's last automatic optimisation as the service stored it. While
+// a RAM squeeze runs the page samples nothing and keeps its last picture.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "memengine/system_cache.h"
 #include "panel/controls/hover_button.h"
@@ -40,6 +42,8 @@ class CgenDlg : public CSkinPage {
   void SetSizeText(SizeTextSlot slot, std::uint64_t bytes);
   void DrawMeter(HDC dc);
   void ShowServiceState();
+  // The stored record's line; none (an empty line) without a readable record.
+  void ShowLastOptimisation();
   void OnServiceButton();
   void AddTips();
 
@@ -47,6 +51,7 @@ class CgenDlg : public CSkinPage {
   CLineChartCtrl m_chart;
   CMyProg m_bars[kBarCount];
   CTransparentStatic2 m_serviceText;
+  CTransparentStatic2 m_lastOptimisationText;
   CTransparentStatic2 m_sizeTexts[kTextCount];
   CHoverButton m_serviceButton;
   ui::Font m_meterFont;
@@ -64,4 +69,5 @@ class CgenDlg : public CSkinPage {
   std::uint64_t m_availBytes = 0;
   bool m_sampled = false;
   int m_serviceShown = -1;  // the service state on show: 1 running, 0 stopped
+  std::wstring m_lastOptimisationShown;
 };

@@ -171,6 +171,9 @@ struct Machine {
   // The virtual clock: Sleep advances it at once.
   std::uint32_t nowMs = 1000;
   std::vector<std::uint32_t> sleeps;
+  // The system time (a FILETIME count, UTC) when the tick count was 0: the
+  // time of day moves with the virtual clock. 17 December 2026, 12:00 UTC.
+  std::uint64_t systemTimeAtZeroMs = 134419824000000000u;
   // Called after every Sleep, e.g. to stop a loop after some passes.
   std::function<void(std::uint32_t)> onSleep;
 

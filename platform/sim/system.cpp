@@ -297,6 +297,8 @@ void Sleep(std::uint32_t milliseconds) {
 
 std::uint32_t TickCount() { return M().nowMs; }
 
+std::uint64_t SystemTimeNow() { return M().systemTimeAtZeroMs + std::uint64_t{M().nowMs} * 10000; }
+
 bool RunGuarded(void (*fn)(void*), void* context) {
   try {
     fn(context);

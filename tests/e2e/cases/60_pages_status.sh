@@ -41,7 +41,7 @@ test_status_page_layout_and_figures_follow_the_system() {
     "$IDC_STATUS_PEAK_LABEL 1 Static 22 371 121 15" "$IDC_STATUS_TOTAL_BAR 1 Static 143 277 331 13" \
     "$IDC_STATUS_AVAILABLE_BAR 1 Static 143 301 331 12" "$IDC_STATUS_PEAK_BAR 1 Static 143 374 331 12" \
     "$IDC_STATUS_TOTAL_TEXT 1 Static 477 275 67 13" "$IDC_STATUS_PEAK_TEXT 1 Static 477 372 67 13" \
-    "$IDC_STATUS_SERVICE_TEXT 1 Static 25 49 241 17"; do
+    "$IDC_STATUS_SERVICE_TEXT 1 Static 25 49 241 17" "$IDC_STATUS_LAST_OPTIMISATION 1 Static 25 67 520 17"; do
     grep -q "^child $row " <<<"$children" || fail "control $row: $(grep "^child ${row%% *} " <<<"$children")"
   done
 

@@ -59,3 +59,80 @@ test_tray_balloon_says_what_free_memory_did() {
   [[ "$line" =~ $REPORT_SQUEEZE_LINE ]] || fail "the balloon's text: '$line'"
   tray_stop
 }
+
+# The service with the settings' defaults does its first automatic
+# optimisation; once its squeeze has ended it keeps the figures under the
+# settings key, and the memory status page says them under the service line
+# (and follows a newer record, or none, at its next samples).
+LAST_OPTIMISATION_LINE='^Last automatic optimisation: [0-9]{2}:[0-9]{2}, freed ([0-9.]+ (MB|GB)|nothing \([0-9.]+ (MB|GB) less\))$'
+
+# What a stored record's line says: its end as the clock shows it here, and
+# the change of available memory in MB as the page sizes it.
+last_optimisation_expected() {  # filetime before_mb after_mb
+  local seconds=$((($1 - 116444736000000000) / 10000000))
+  awk -v when="$(date -d "@$seconds" +%H:%M)" -v b="$2" -v a="$3" '
+    function size(mb) { if (mb == 0) return "0 MB"; if (mb < 1024) return mb " MB"; return sprintf("%.2f GB", mb / 1024) }
+    BEGIN { line = "Last automatic optimisation: " when
+            if (a >= b) print line ", freed " size(a - b); else print line ", freed nothing (" size(b - a) " less)" }'
+}
+
+test_status_page_says_what_the_last_automatic_optimisation_did() {
+  local status="page:$IDD_MEMORY_STATUS" started value record line total
+  service_present
+  service_stop
+  on_exit 'wine net stop "$TW_SERVICE" >/dev/null 2>&1'
+  # The settings' defaults: an automatic optimisation at the first tick.
+  reg_unset "$TW_SETTINGS_KEY" IsAutoOptHour
+  reg_unset "$TW_SETTINGS_KEY" AutoOptHour
+  reg_unset "$TW_SETTINGS_KEY" LastOptimisation
+  driver squeeze-wait 0 60000 >/dev/null || fail "a squeeze of another program is still running"
+  started=$(date +%s)
+  wine net start "$TW_SERVICE" >/dev/null 2>&1 || fail "net start failed"
+
+  # Kept once the squeeze has ended: the service's next tick after it.
+  for _ in $(seq 1 180); do
+    value=$(reg_value "$TW_SETTINGS_KEY" LastOptimisation) || true
+    [ -n "$value" ] && break
+    sleep 1
+  done
+  echo "stored: $value"
+  [[ "$value" =~ ^REG_SZ\ 1\;auto\;([0-9]+)\;([0-9]+)\;([0-9]+)$ ]] || fail "the stored record: '$value'"
+  record=("${BASH_REMATCH[@]:1}")
+  local ended=$(((record[0] - 116444736000000000) / 10000000))
+  [ "$ended" -ge $((started - 1)) ] && [ "$ended" -le $(($(date +%s) + 1)) ] ||
+    fail "the record ended at $(date -d "@$ended"), the service started at $(date -d "@$started")"
+
+  xdotool mousemove 1000 750
+  panel_open
+  total=$(driver status-figures | field total_bytes)
+  [ "${record[1]}" -gt 0 ] && [ "${record[1]}" -le $((total >> 20)) ] && [ "${record[2]}" -le $((total >> 20)) ] ||
+    fail "available memory before and after (MB): ${record[1]}, ${record[2]} of $((total >> 20))"
+  line=$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")
+  echo "line: $line"
+  [[ "$line" =~ $LAST_OPTIMISATION_LINE ]] || fail "the status page's line: '$line'"
+  expect_eq "$line" "$(last_optimisation_expected "${record[@]}")" "the line for the stored record"
+  window_shot "$PANEL_TITLE" tw-status-last-optimisation.png
+
+  # A newer record shows at the next samples: a RAM relief of yesterday at this
+  # time that left less available, the longest line there is (with its date),
+  # and it fits its control. A garbled value shows no line.
+  local yesterday=$(($(date +%s) - 86400))
+  wine reg add "$TW_SETTINGS_KEY" /v LastOptimisation /t REG_SZ \
+    /d "1;relief;$((yesterday * 10000000 + 116444736000000000));2000;977" /f >/dev/null
+  driver wait-text "$status" "$IDC_STATUS_LAST_OPTIMISATION" "(1023 MB less)" 6000 >/dev/null ||
+    fail "the line did not follow the newer record: '$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")'"
+  line=$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")
+  echo "line: $line"
+  [[ "$line" == "Last automatic optimisation: "*"$(date -d "@$yesterday" +%Y)"*" $(date -d "@$yesterday" +%H:%M), freed nothing (1023 MB less)" ]] ||
+    fail "an earlier day's line: '$line'"
+  expect_texts_fit "$status" Tahoma 13 "$IDC_STATUS_LAST_OPTIMISATION"
+  wine reg add "$TW_SETTINGS_KEY" /v LastOptimisation /t REG_SZ /d "1;relief;garbled;2000;1360" /f >/dev/null
+  for _ in $(seq 1 30); do
+    line=$(report_text "$status" "$IDC_STATUS_LAST_OPTIMISATION")
+    [ -z "$line" ] && break
+    sleep 0.2
+  done
+  expect_eq "$line" "" "the line for a garbled record"
+  panel_close
+  reg_unset "$TW_SETTINGS_KEY" LastOptimisation
+}
