@@ -63,6 +63,8 @@ test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
   expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "the monitor's entry after the ticks"
 }
 
+# Every 200 ticks another page comes forward and goes again and the main window
+# hears of a display change (the skin's kept bitmaps are made again).
 test_leaks_control_panel_ticks_and_repaints_keep_handles_flat() {
   xdotool mousemove 1000 750  # no tip over the page
   panel_open
