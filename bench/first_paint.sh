@@ -9,11 +9,7 @@
 #   TW_BENCH_RUNS=5 bash bench/first_paint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/build.sh
-export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
-. tests/e2e/wine_env.sh
-tw_wine_select
-programs="$BUILD_ROOT/$TW_WINE_ARCH"
+. bench/wine_bench.sh
 runs="${TW_BENCH_RUNS:-9}"
 
 cleanup() {
@@ -25,14 +21,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-if [ -n "${TW_BENCH_DISPLAY:-}" ]; then
-  export DISPLAY="$TW_BENCH_DISPLAY"
-else
-  # A Wine desktop bound to another display would hold tw's window.
-  wineserver -k 2>/dev/null || true
-  TW_FORCE_XVFB=1 tw_display_start
-fi
-tw_prefix_ready
+bench_display_start
 
 echo "== tw start to first paint, median of $runs ($TW_WINE_ARCH Wine)"
 wine "$programs/twsrv.exe" -install | tr -d '\r' | grep -q "sucessfully installed" ||

@@ -8,24 +8,13 @@
 # called from there, and on an Xvfb of its own otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/build.sh
-export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
-. tests/e2e/wine_env.sh
-tw_wine_select
-programs="$BUILD_ROOT/$TW_WINE_ARCH"
+. bench/wine_bench.sh
 seconds="${TW_BENCH_SECONDS:-60}"
 windows="${TW_BENCH_CPU_RUNS:-5}"
 . bench/cpu_ns.sh
 
 trap 'wine "$programs/tests/e2e/twdriver.exe" close "Tidewarden Tray Icon" >/dev/null 2>&1 || true; tw_wine_stop; tw_display_stop' EXIT
-if [ -n "${TW_BENCH_DISPLAY:-}" ]; then
-  export DISPLAY="$TW_BENCH_DISPLAY"
-else
-  # A Wine desktop bound to another display would hold the monitor's window.
-  wineserver -k 2>/dev/null || true
-  TW_FORCE_XVFB=1 tw_display_start
-fi
-tw_prefix_ready
+bench_display_start
 
 echo "== twtray CPU, $windows windows of $seconds s ($TW_WINE_ARCH Wine)"
 # The loader started in the background becomes the Windows process: $! is its pid.
