@@ -18,7 +18,6 @@ export TW_WINE_HOME="$BUILD_ROOT/wine-bench"
 tw_wine_select
 programs="$BUILD_ROOT/$TW_WINE_ARCH"
 seconds="${TW_BENCH_SECONDS:-60}"
-runs="${TW_BENCH_RUNS:-9}"
 windows="${TW_BENCH_CPU_RUNS:-5}"
 . bench/cpu_ns.sh
 summary=$(mktemp)
@@ -31,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 TW_FORCE_XVFB=1 tw_display_start
-export TW_BENCH_DISPLAY="$DISPLAY"  # bench/tray_cpu.sh runs on it too
+export TW_BENCH_DISPLAY="$DISPLAY"  # bench/first_paint.sh and bench/tray_cpu.sh run on it too
 tw_prefix_ready
 
 row() { printf '%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" >>"$summary"; }
@@ -77,15 +76,10 @@ echo "$service"
 cpu_row "twsrv CPU per $seconds s" "$(tail -n 1 <<<"$service")"
 
 echo
-echo "== tw start to first paint, median of $runs ($TW_WINE_ARCH Wine)"
-# Without the service registered tw shows its setup notice instead of the main window.
-wine "$programs/twsrv.exe" -install | tr -d '\r' | grep -q "sucessfully installed" ||
-  { echo "bench: registering the service failed" >&2; exit 1; }
-paint=$(wine "$programs/bench/first_paint.exe" "$runs" "Quenvolt Tidewarden" "$(winepath -w "$programs/tw.exe")" \
-  "Tidewarden minimal dialog" "$(winepath -w "$programs/bench/min_dialog.exe")" | tr -d '\r')
+# On this run's display, like the tray benchmark.
+paint=$(bash bench/first_paint.sh)
 echo "$paint"
-row_from_line "tw start to first paint, median" ms "$(sed -n 2p <<<"$paint")"
-wine "$programs/twsrv.exe" -remove >/dev/null 2>&1 || true
+row_from_line "tw start to first paint, median" ms "$(sed -n 3p <<<"$paint")"
 
 echo
 # The tray monitor runs on this run's display.

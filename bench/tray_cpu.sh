@@ -11,14 +11,7 @@ cd "$(dirname "$0")/.."
 . bench/cpu_env.sh
 
 trap 'wine "$programs/tests/e2e/twdriver.exe" close "Tidewarden Tray Icon" >/dev/null 2>&1 || true; tw_wine_stop; tw_display_stop' EXIT
-if [ -n "${TW_BENCH_DISPLAY:-}" ]; then
-  export DISPLAY="$TW_BENCH_DISPLAY"
-else
-  # A Wine desktop bound to another display would hold the monitor's window.
-  wineserver -k 2>/dev/null || true
-  TW_FORCE_XVFB=1 tw_display_start
-fi
-tw_prefix_ready
+bench_display_start
 
 echo "== twtray CPU, $windows windows of $seconds s ($TW_WINE_ARCH Wine)"
 # The loader started in the background becomes the Windows process: $! is its pid.

@@ -17,6 +17,7 @@
 #include "panel/pages/gen_dlg.h"
 #include "panel/panel_globals.h"
 #include "panel/skin.h"
+#include "panel/skin_bitmap.h"
 #include "panel/update_check.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
@@ -350,6 +351,13 @@ bool CPcDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == IDM_ABOUTBOX) PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(ID_ABOUT, BN_CLICKED), 0);
       return false;
+    case WM_DISPLAYCHANGE:
+      // The skin's kept bitmaps were made for the old display format: made
+      // again for the new one as the whole window paints again.
+      skin::ForgetPictures();
+      RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      result = 0;
+      return true;
     case WM_QUERYDRAGICON:
       result = reinterpret_cast<LRESULT>(m_icon);
       return true;

@@ -38,10 +38,6 @@ Resources MakeResources() {
   return r;
 }
 
-ui::Bitmap LoadSkinBitmap(UINT bitmapId) {
-  return ui::Bitmap(LoadPicture(bitmapId));
-}
-
 }  // namespace
 
 const Resources& Get() {
@@ -54,22 +50,22 @@ void DrawBitmap(HDC dc, UINT bitmapId, int x, int y, int width, int height) {
 }
 
 void DrawBitmapRepeated(HDC dc, UINT bitmapId, int x, int y, int width, int height, int count, int dx, int dy) {
-  ui::Bitmap bitmap = LoadSkinBitmap(bitmapId);
+  HBITMAP bitmap = Picture(bitmapId);
   if (!bitmap) return;
   ui::MemoryDc memory(dc);
   if (!memory) return;
-  ui::SelectGuard select(memory.Get(), bitmap.Get());
+  ui::SelectGuard select(memory.Get(), bitmap);
   for (int i = 0; i < count; ++i) BitBlt(dc, x + i * dx, y + i * dy, width, height, memory.Get(), 0, 0, SRCCOPY);
 }
 
 void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int height) {
-  ui::Bitmap bitmap = LoadSkinBitmap(bitmapId);
+  HBITMAP bitmap = Picture(bitmapId);
   if (!bitmap) return;
   BITMAP info{};
-  GetObjectW(bitmap.Get(), sizeof info, &info);
+  GetObjectW(bitmap, sizeof info, &info);
   ui::MemoryDc memory(dc);
   if (!memory) return;
-  ui::SelectGuard select(memory.Get(), bitmap.Get());
+  ui::SelectGuard select(memory.Get(), bitmap);
   const int previous = SetStretchBltMode(dc, COLORONCOLOR);
   StretchBlt(dc, x, y, width, height, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
   SetStretchBltMode(dc, previous);

@@ -37,10 +37,11 @@ struct Resources {
 // Made by the first call (at static initialisation); never freed.
 const Resources& Get();
 
-// Copies a bitmap resource into dc at (x, y), width x height, through a
-// temporary memory context. Nothing is drawn when the bitmap cannot be loaded.
+// Copies a skin picture (its kept bitmap, panel/skin_bitmap.h) into dc at
+// (x, y), width x height, through a temporary memory context. Nothing is drawn
+// when the picture cannot be loaded.
 void DrawBitmap(HDC dc, UINT bitmapId, int x, int y, int width, int height);
-// The same picture copied count times, stepping dx, dy: the bitmap is loaded once.
+// The same picture copied count times, stepping dx, dy.
 void DrawBitmapRepeated(HDC dc, UINT bitmapId, int x, int y, int width, int height, int count, int dx, int dy);
 // A bitmap stretched to width x height (the page separator).
 void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int height);

@@ -31,19 +31,32 @@ HBITMAP MakeBitmap(const DibPixels& picture) {
   return bitmap;
 }
 
+// The bitmaps by picture number; one that could not be made stays null, so
+// that it is not decoded again on every paint. Lives as long as tw: the
+// bitmaps go with the process.
+std::map<UINT, HBITMAP>& Kept() {
+  static auto* kept = new std::map<UINT, HBITMAP>();
+  return *kept;
+}
+
 }  // namespace
 
-HBITMAP LoadPicture(UINT pictureId) {
-  // The decoded pictures by number. One that failed stays empty, so that it is
-  // not decoded again on every paint. Used from the window thread only; never
-  // freed, as it lives as long as tw.
-  static auto* decoded = new std::map<UINT, DibPixels>();
-  auto found = decoded->find(pictureId);
-  if (found == decoded->end()) {
-    found = decoded->emplace(pictureId, DibPixels{}).first;
-    ReadPicture(ui::Instance(), pictureId, found->second);
-  }
-  return MakeBitmap(found->second);
+HBITMAP Picture(UINT pictureId) {
+  std::map<UINT, HBITMAP>& kept = Kept();
+  auto found = kept.find(pictureId);
+  if (found != kept.end()) return found->second;
+  // The decoded pixels are needed only until the bitmap holds them.
+  DibPixels picture;
+  HBITMAP bitmap = ReadPicture(ui::Instance(), pictureId, picture) ? MakeBitmap(picture) : nullptr;
+  kept.emplace(pictureId, bitmap);
+  return bitmap;
+}
+
+void ForgetPictures() {
+  std::map<UINT, HBITMAP>& kept = Kept();
+  for (const auto& entry : kept)
+    if (entry.second) DeleteObject(entry.second);
+  kept.clear();
 }
 
 HBITMAP DecodePicture(HMODULE module, UINT pictureId) {

@@ -82,6 +82,9 @@ bool LibraryPath(const std::wstring& folder, const std::wstring& name, std::stri
 }
 
 bool IsConnected() {
+  // update.dll is loaded at its first call; without it there is no check,
+  // rather than a loader exception in the middle of one. It stays loaded.
+  if (!LoadLibraryW(L"update.dll")) return false;
   int connected = 0;
   if (!platform::Guarded([&connected] { connected = QVIsConnected(); })) return false;
   return connected != 0;

@@ -20,9 +20,9 @@ HWND CHoverButton::CreateButton(HWND parent, UINT id) {
 }
 
 BOOL CHoverButton::LoadBitmap(UINT bitmapId) {
-  m_strip.Reset(skin::LoadPicture(bitmapId));
+  m_strip = bitmapId;
   BITMAP info{};
-  if (m_strip) GetObjectW(m_strip.Get(), sizeof info, &info);
+  if (HBITMAP strip = skin::Picture(m_strip)) GetObjectW(strip, sizeof info, &info);
   const FrameSize frame = StripFrameSize(info.bmWidth, info.bmHeight);
   m_frameWidth = frame.width;
   m_frameHeight = frame.height;
@@ -38,10 +38,11 @@ bool CHoverButton::OnReflectedMessage(UINT message, WPARAM, LPARAM lParam, LRESU
 }
 
 void CHoverButton::DrawFrame(HDC dc, int frame) {
-  if (!m_strip) return;
+  HBITMAP strip = m_strip ? skin::Picture(m_strip) : nullptr;
+  if (!strip) return;
   ui::MemoryDc memory(dc);
   if (!memory) return;
-  ui::SelectGuard select(memory.Get(), m_strip.Get());
+  ui::SelectGuard select(memory.Get(), strip);
   BitBlt(dc, 0, 0, m_frameWidth, m_frameHeight, memory.Get(), frame * m_frameWidth, 0, SRCCOPY);
 }
 

@@ -14,9 +14,9 @@ class CHoverButton : public ui::Control {
 
   // Creates a visible owner-drawn child button (no caption).
   HWND CreateButton(HWND parent, UINT id);
-  // Loads the strip (the standard 3-D greys of a palette bitmap take the
-  // system's colours), takes a third of its width as the frame and resizes the
-  // button to one frame without moving it. A strip loaded before is dropped.
+  // Takes the skin picture bitmapId as the strip (drawn from the skin's one
+  // bitmap of it on every paint), a third of its width as the frame, and
+  // resizes the button to one frame without moving it.
   BOOL LoadBitmap(UINT bitmapId);
 
   int FrameWidth() const { return m_frameWidth; }
@@ -35,7 +35,7 @@ class CHoverButton : public ui::Control {
   BOOL m_hover = FALSE;
   int m_frameWidth = 0;
   int m_frameHeight = 0;
-  ui::Bitmap m_strip;
+  UINT m_strip = 0;  // the skin picture; 0 for none
   BOOL m_tracking = FALSE;
 };
 

@@ -24,10 +24,10 @@ COLORREF TwiceLighter(COLORREF colour) { return Lighten(Lighten(colour)); }
 
 // Draws a piece from its bitmap, count times side by side.
 void DrawPiece(HDC dc, UINT bitmapId, int x, int y, int width, int count) {
-  ui::Bitmap bitmap(skin::LoadPicture(bitmapId));
+  HBITMAP bitmap = skin::Picture(bitmapId);
   if (!bitmap) return;
   ui::MemoryDc memory(dc);
-  ui::SelectGuard select(memory.Get(), bitmap.Get());
+  ui::SelectGuard select(memory.Get(), bitmap);
   for (int i = 0; i < count; ++i) BitBlt(dc, x + i * width, y, width, kProgPieceHeight, memory.Get(), 0, 0, SRCCOPY);
 }
 

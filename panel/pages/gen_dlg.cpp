@@ -47,9 +47,6 @@ const wchar_t kUsedBarTip[] = L"This progress bar shows memory used by applicati
 // The service state is looked at every fourth sample; one count for the process.
 int g_serviceTicks = 0;
 
-// The meter's pictures are PNG resources of the skin, as every picture of tw.
-ui::Bitmap LoadPicture(UINT id) { return ui::Bitmap(skin::LoadPicture(id)); }
-
 bool IsBlueText(int id) {
   return (id >= IDC_STATUS_TOTAL_TEXT && id <= IDC_STATUS_PEAK_TEXT) || id == IDC_STATUS_METER_CAPTION ||
          id == IDC_STATUS_HISTORY_CAPTION;
@@ -68,8 +65,6 @@ BOOL CgenDlg::OnInitDialog() {
   m_serviceButton.AttachDlgItem(m_hwnd, IDC_STATUS_SERVICE_BUTTON);
   m_meterFont.Reset(CreateFontW(-9, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"SMALL FONTS"));
-  m_meterPanel = LoadPicture(IDB_METER);
-  m_meterSegment = LoadPicture(IDB_METER_SEGMENT);
 
   // Two samples, so that the chart starts with one flat segment.
   Update();
@@ -161,14 +156,16 @@ void CgenDlg::SetSizeText(SizeTextSlot slot, std::uint64_t bytes) {
 void CgenDlg::DrawMeter(HDC dc) {
   ui::MemoryDc memory(dc);
   if (!memory) return;
-  if (m_meterPanel) {
-    ui::SelectGuard select(memory.Get(), m_meterPanel.Get());
+  // The meter's pictures are skin pictures (PNG resources), like the page's.
+  if (HBITMAP panel = skin::Picture(IDB_METER)) {
+    ui::SelectGuard select(memory.Get(), panel);
     BitBlt(dc, kMeterX, kMeterY, kMeterWidth, kMeterHeight, memory.Get(), 0, 0, SRCCOPY);
   }
   if (!m_sampled) return;
   const std::uint32_t lit = MeterLevel(m_availBytes, m_totalBytes);
-  if (m_meterSegment && lit) {
-    ui::SelectGuard select(memory.Get(), m_meterSegment.Get());
+  HBITMAP segment = skin::Picture(IDB_METER_SEGMENT);
+  if (segment && lit) {
+    ui::SelectGuard select(memory.Get(), segment);
     for (std::uint32_t k = 0; k < lit; ++k)
       BitBlt(dc, kSegmentX, kSegmentY - kSegmentStep * static_cast<int>(k), kSegmentWidth, kSegmentHeight,
              memory.Get(), 0, 0, SRCCOPY);

@@ -55,9 +55,6 @@ class CgenDlg : public CSkinPage {
   CTransparentStatic2 m_sizeTexts[kTextCount];
   CHoverButton m_serviceButton;
   ui::Font m_meterFont;
-  // The meter's pictures, loaded once: the panel and one lit segment.
-  ui::Bitmap m_meterPanel;
-  ui::Bitmap m_meterSegment;
 
   // The last sample's figures. A bar or text is touched only when its figure
   // changed; the meter draws from the last sample on every paint.

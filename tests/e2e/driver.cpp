@@ -77,7 +77,8 @@ const std::vector<Command> kCommands = {
     {"gdi-redraws", "TWTRAY N", "N gauge redraws through the cache; GDI objects before and after", GdiRedrawsCommand},
     {"leaks-tray", "WINDOW WARM N", "the running monitor's GDI objects and handles around N timer ticks",
      LeaksTrayCommand},
-    {"leaks-panel", "PAGE_WINDOW WARM N", "the same for the control panel: N page ticks and repaints",
+    {"leaks-panel", "PAGE_WINDOW WARM N",
+     "the same for the control panel: N page ticks and repaints, with page switches and display changes",
      LeaksPanelCommand},
 
     {"The memory engine", "", "", nullptr},

@@ -346,12 +346,20 @@ int PanelTicks(const wchar_t* spec, int warmUp, int ticks) {
   auto repaint = [&](HWND window, UINT flags) {
     if (!RedrawWindow(window, nullptr, nullptr, flags)) ++failed;
   };
+  auto send = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!SendMessageTimeoutW(main, message, wParam, lParam, SMTO_NORMAL, 10000, nullptr)) ++failed;
+  };
+  const LPARAM screen = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   auto run = [&](int count) {
     for (int i = 0; i < count; ++i) {
       const bool whole = i % kWindowEvery == 0;
-      if (whole && !SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(ID_PAGE_STATUS, BN_CLICKED), 0, SMTO_NORMAL,
-                                        10000, nullptr))
-        ++failed;
+      if (whole) {
+        // Another page in front and back, and a display change in between:
+        // the skin's kept bitmaps are dropped and made again, never added to.
+        send(WM_COMMAND, MAKEWPARAM(ID_PAGE_OPTIMIZE, BN_CLICKED), 0);
+        send(WM_DISPLAYCHANGE, 32, screen);
+        send(WM_COMMAND, MAKEWPARAM(ID_PAGE_STATUS, BN_CLICKED), 0);
+      }
       if (!Tick(page, kSampleTimer)) ++failed;
       if (i % kPageEvery == 0 && !Tick(main, kCountdownTimer)) ++failed;
       if (whole) {

@@ -548,6 +548,22 @@ test_update_button_of_the_control_panel_checks_once_per_run() {
   panel_wait_exit 60
 }
 
+# update.dll is loaded when the update check first calls it: tw starts without
+# it, and the button then ends the check as without a connection, with no
+# message and without ending tw.
+test_update_button_of_the_control_panel_without_the_update_library() {
+  local dir="$TW_ARTIFACTS/tw-without-update-dll"
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$(tw_exe tw)" "$dir/tw.exe"
+  panel_open --exe "$dir/tw.exe"
+  driver command panel $ID_UPDATE
+  if driver box "$PANEL_TITLE" 3000 >/dev/null 2>&1; then fail "the button showed a message"; fi
+  ! driver wait-gone panel 100 >/dev/null 2>&1 || fail "the main window went away"
+  driver close panel || fail "the main window did not close"
+  panel_wait_exit 30
+  expect_eq "$PANEL_RC" 0 "exit code of tw"
+}
+
 test_update_button_of_the_control_panel_installs_a_newer_release() {
   update_case_begin
   describe_release "$(newer_version)"

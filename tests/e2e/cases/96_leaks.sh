@@ -63,8 +63,14 @@ test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
   expect_eq "$(driver tray-entry "$TRAY_TITLE" | field entry)" 1 "the monitor's entry after the ticks"
 }
 
+# Every 200 ticks another page comes forward and goes again and the main window
+# hears of a display change (the skin's kept bitmaps are made again). The
+# service stays stopped throughout: a change of its state would bring the
+# other picture of the service button into the skin's bitmaps, once.
 test_leaks_control_panel_ticks_and_repaints_keep_handles_flat() {
   xdotool mousemove 1000 750  # no tip over the page
+  service_present
+  service_stop
   panel_open
   local out
   out=$(driver leaks-panel "page:$IDD_MEMORY_STATUS" $LEAK_WARM_UP $LEAK_TICKS)

@@ -56,11 +56,12 @@ void Repaint(HWND window) {
   UpdateWindow(window);
 }
 
-// A skin picture of this program, to compare drawn pixels with.
+// A skin picture of this program, to compare drawn pixels with: a copy of its
+// own, as the skin's kept bitmap must stay free for the paints.
 class Picture {
  public:
   explicit Picture(UINT id)
-      : m_bitmap(skin::LoadPicture(id)),
+      : m_bitmap(skin::DecodePicture(ui::Instance(), id)),
         m_dc(nullptr),
         m_select(m_dc.Get(), m_bitmap.Get()) {}
   COLORREF At(int x, int y) const { return GetPixel(m_dc.Get(), x, y) & 0xFFFFFF; }
