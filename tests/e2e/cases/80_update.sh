@@ -14,11 +14,18 @@ dll_exports() {  # objdump dll
     tr '\n' ' ' | sed 's/ $//'
 }
 
-# Names a program imports from update.dll, sorted, on one line.
+# Names a program imports from update.dll, at start or at first call, sorted,
+# on one line.
 update_imports() {  # objdump exe
-  "$1" -p "$2" | awk '/DLL Name:/ { inside = (tolower($3) == "update.dll"); next }
-                     inside && /^\t *[0-9a-f]+\t/ { print $3 } inside && /^$/ { inside = 0 }' | sort | tr '\n' ' ' |
-    sed 's/ $//'
+  { start_imports "$1" "$2" update.dll
+    python3 "$TW_E2E_DIR/delay_imports.py" "$2" | awk 'tolower($1) == "update.dll" { for (i = 2; i <= NF; i++) print $i }'
+  } | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# Names a program imports from a library when it starts, one per line.
+start_imports() {  # objdump exe dll
+  "$1" -p "$2" | awk -v dll="$3" '/DLL Name:/ { inside = (tolower($3) == dll); next }
+                     inside && /^\t *[0-9a-f]+\t/ { print $3 } inside && /^$/ { inside = 0 }'
 }
 
 # A second server on this machine's first address that is not loopback, where
@@ -72,6 +79,8 @@ test_update_library_exports_the_decorated_names() {
     expect_eq "$(update_imports "$objdump" "$build/tests/e2e/twupdriver.exe")" "$UPD_EXPORTS" \
       "what a client in $build imports from update.dll"
     expect_eq "$(update_imports "$objdump" "$build/tw.exe")" "$UPD_EXPORTS" "what tw in $build imports from update.dll"
+    # tw's start does not wait for the update library: it is loaded at the first check.
+    expect_eq "$(start_imports "$objdump" "$build/tw.exe" update.dll)" "" "what tw in $build imports from update.dll at start"
     local dll
     for dll in $("$objdump" -p "$build/update.dll" | awk '/DLL Name/ { print tolower($3) }'); do
       case $dll in
