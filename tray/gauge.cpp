@@ -6,6 +6,12 @@ namespace {
 
 COLORREF ToColorRef(GaugeRgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
+// One value of each text style (four, three and two digits) and one bar length
+// of each bar colour (green, yellow, magenta, red).
+constexpr std::int32_t kStyleSamples[kGaugeTextStyles] = {1000, 100, 0};
+constexpr int kBarColourSamples[] = {12, 13, 14, 15};
+constexpr int kBarColours = sizeof kBarColourSamples / sizeof kBarColourSamples[0];
+
 // The font the number is written in: the same for drawing and for measuring.
 HFONT CreateGaugeFont(const GaugeTextStyle& style) {
   return CreateFontW(-style.characterHeight, 0, 0, 0, style.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
@@ -41,12 +47,18 @@ bool MeasureFont(HDC dc, const GaugeTextStyle& style, GaugeFontMetrics& out) {
   return true;
 }
 
+// The objects one drawing selects into the contexts, made by the painter's kit.
+struct GaugeTools {
+  HFONT font;
+  HPEN whitePen, blackPen, barPen;
+  HBRUSH blackBrush;
+};
+
 // Draws one gauge into the colour and the mask bitmap, each selected into its
-// context for the drawing. Whichever step fails, everything selected is put back
-// and everything created is deleted before it returns, so that the bitmaps can
-// make an icon.
+// context for the drawing. Whichever step fails, everything selected is put
+// back before it returns, so that the bitmaps can make an icon.
 bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, std::int32_t availableMB,
-                      std::int32_t totalMB, HICON baseIcon) {
+                      const GaugeTools& tools, int bar, HICON baseIcon) {
   const ui::SelectGuard colourBitmap(colourDc, colour);
   const ui::SelectGuard maskBitmap(maskDc, mask);
   if (!colourBitmap.Selected() || !maskBitmap.Selected()) return false;
@@ -56,37 +68,30 @@ bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, st
       !PatBlt(maskDc, 0, 0, kGaugeSize, kGaugeSize, WHITENESS))
     return false;
 
-  const int bar = GaugeBarLength(availableMB, totalMB);
   SetBkMode(colourDc, TRANSPARENT);
   SetBkMode(maskDc, TRANSPARENT);
   SetTextColor(colourDc, ToColorRef(kGaugeTextColour));
 
   const GaugeTextStyle style = GaugeTextStyleFor(availableMB);
-  const ui::Font font(CreateGaugeFont(style));
 
   // The plate, rows 0-9: white and opaque. The colour context's default brush is white.
-  const ui::Pen whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
-  const ui::Pen blackPen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-  const ui::Brush blackBrush(CreateSolidBrush(RGB(0, 0, 0)));
-  const ui::SelectGuard colourPen(colourDc, whitePen.Get());
-  const ui::SelectGuard maskPen(maskDc, blackPen.Get());
-  const ui::SelectGuard maskBrush(maskDc, blackBrush.Get());
+  const ui::SelectGuard colourPen(colourDc, tools.whitePen);
+  const ui::SelectGuard maskPen(maskDc, tools.blackPen);
+  const ui::SelectGuard maskBrush(maskDc, tools.blackBrush);
   Rectangle(colourDc, 0, 0, kGaugeSize, 10);
   Rectangle(maskDc, 0, 0, kGaugeSize, 10);
 
   // The number, on both contexts (on the black plate of the mask it changes nothing).
   wchar_t text[16];
   const int length = FormatGaugeText(availableMB, text, sizeof text / sizeof text[0]);
-  const ui::SelectGuard colourFont(colourDc, font.Get());
-  const ui::SelectGuard maskFont(maskDc, font.Get());
+  const ui::SelectGuard colourFont(colourDc, tools.font);
+  const ui::SelectGuard maskFont(maskDc, tools.font);
   TextOutW(colourDc, style.x, 0, text, length);
   TextOutW(maskDc, style.x, 0, text, length);
 
   // The bar: columns 0 to bar of rows 12-15, opaque in its colour.
-  ui::Pen barPen;
   if (bar >= 0) {
-    barPen.Reset(CreatePen(PS_SOLID, 1, ToColorRef(GaugeBarColour(bar))));
-    const ui::SelectGuard colourBarPen(colourDc, barPen.Get());
+    const ui::SelectGuard colourBarPen(colourDc, tools.barPen);
     for (int x = 0; x <= bar; ++x) {
       MoveToEx(colourDc, x, 12, nullptr);
       LineTo(colourDc, x, 16);
@@ -95,11 +100,139 @@ bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, st
     }
   }
 
+  // Null: the base icon changes no pixel (see IconIsClear) and is not drawn.
+  if (!baseIcon) return true;
   return DrawIconEx(colourDc, 0, 0, baseIcon, kGaugeSize, kGaugeSize, 0, nullptr, DI_NORMAL) &&
          DrawIconEx(maskDc, 0, 0, baseIcon, kGaugeSize, kGaugeSize, 0, nullptr, DI_NORMAL);
 }
 
+// Whether drawing the icon over a picture leaves every pixel as it was: a set
+// mask bit over a black colour pixel everywhere (or, for an icon with an alpha
+// channel, every alpha zero). The monitor's base icon is such an icon; drawing
+// it is then skipped, which spares two icon drawings per gauge.
+bool IconIsClear(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return false;
+  const ui::Bitmap mask(info.hbmMask);
+  const ui::Bitmap colour(info.hbmColor);
+  if (!mask || !colour) return false;  // a monochrome icon: not looked into
+  const ui::WindowDc screen(nullptr);
+  if (!screen) return false;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = kGaugeSize;
+  format.bmiHeader.biHeight = -kGaugeSize;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::uint32_t maskPixels[kGaugeSize * kGaugeSize];
+  std::uint32_t colourPixels[kGaugeSize * kGaugeSize];
+  BITMAP size{};
+  if (!GetObjectW(colour.Get(), sizeof size, &size) || size.bmWidth != kGaugeSize || size.bmHeight != kGaugeSize)
+    return false;
+  BITMAPINFO maskFormat = format;
+  if (GetDIBits(screen.Get(), mask.Get(), 0, kGaugeSize, maskPixels, &maskFormat, DIB_RGB_COLORS) != kGaugeSize)
+    return false;
+  BITMAPINFO colourFormat = format;
+  if (GetDIBits(screen.Get(), colour.Get(), 0, kGaugeSize, colourPixels, &colourFormat, DIB_RGB_COLORS) !=
+      kGaugeSize)
+    return false;
+  bool alphaUsed = false;
+  for (std::uint32_t pixel : colourPixels)
+    if (pixel >> 24) alphaUsed = true;
+  for (int i = 0; i < kGaugeSize * kGaugeSize; ++i) {
+    if (alphaUsed) {
+      if (colourPixels[i] >> 24) return false;
+    } else if ((maskPixels[i] & 0xFFFFFF) != 0xFFFFFF || (colourPixels[i] & 0xFFFFFF) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+// The colour bitmap takes the screen's depth; the mask bitmap takes the memory
+// context's, which is monochrome. The font of each text style and the pen of
+// each bar colour are made with the rest, so that the kit never grows.
+struct GaugePainter::Kit {
+  explicit Kit(HDC screen)
+      : colourDc(screen),
+        maskDc(screen),
+        colour(CreateCompatibleBitmap(screen, kGaugeSize, kGaugeSize)),
+        mask(maskDc ? CreateCompatibleBitmap(maskDc.Get(), kGaugeSize, kGaugeSize) : nullptr),
+        whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255))),
+        blackPen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0))),
+        blackBrush(CreateSolidBrush(RGB(0, 0, 0))) {
+    for (std::int32_t sample : kStyleSamples) {
+      const GaugeTextStyle style = GaugeTextStyleFor(sample);
+      fonts[style.index].Reset(CreateGaugeFont(style));
+    }
+    for (int i = 0; i < kBarColours; ++i)
+      barPens[i].Reset(CreatePen(PS_SOLID, 1, ToColorRef(GaugeBarColour(kBarColourSamples[i]))));
+  }
+  bool Complete() const {
+    bool complete = colourDc && maskDc && colour && mask && whitePen && blackPen && blackBrush;
+    for (const ui::Font& font : fonts) complete = complete && font;
+    for (const ui::Pen& pen : barPens) complete = complete && pen;
+    return complete;
+  }
+
+  HPEN BarPen(GaugeRgb rgb) const {
+    for (int i = 0; i < kBarColours; ++i)
+      if (GaugeBarColour(kBarColourSamples[i]) == rgb) return barPens[i].Get();
+    return nullptr;
+  }
+
+  ui::MemoryDc colourDc;
+  ui::MemoryDc maskDc;
+  ui::Bitmap colour;
+  ui::Bitmap mask;
+  ui::Pen whitePen;
+  ui::Pen blackPen;
+  ui::Brush blackBrush;
+  ui::Font fonts[kGaugeTextStyles];
+  ui::Pen barPens[kBarColours];
+};
+
+GaugePainter::GaugePainter() = default;
+GaugePainter::~GaugePainter() = default;
+
+void GaugePainter::Forget() { m_kit.reset(); }
+
+HICON GaugePainter::Draw(std::int32_t availableMB, std::int32_t totalMB, HICON baseIcon) {
+  if (!baseIcon) return nullptr;  // no base to draw: no gauge
+  if (baseIcon != m_baseIcon) {
+    m_baseIcon = baseIcon;
+    m_baseIsClear = IconIsClear(baseIcon);
+  }
+  if (!m_kit) {
+    const ui::WindowDc screen(nullptr);
+    if (!screen) return nullptr;
+    m_kit = std::make_unique<Kit>(screen.Get());
+    if (!m_kit->Complete()) {
+      m_kit.reset();
+      return nullptr;
+    }
+  }
+  Kit& kit = *m_kit;
+  const int bar = GaugeBarLength(availableMB, totalMB);
+  const GaugeTools tools{kit.fonts[GaugeTextStyleFor(availableMB).index].Get(), kit.whitePen.Get(), kit.blackPen.Get(),
+                         bar >= 0 ? kit.BarPen(GaugeBarColour(bar)) : nullptr, kit.blackBrush.Get()};
+  if ((bar >= 0 && !tools.barPen) ||
+      !DrawGaugePicture(kit.colourDc.Get(), kit.maskDc.Get(), kit.colour.Get(), kit.mask.Get(), availableMB, tools,
+                        bar, m_baseIsClear ? nullptr : baseIcon)) {
+    Forget();
+    return nullptr;
+  }
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmMask = kit.mask.Get();
+  info.hbmColor = kit.colour.Get();
+  HICON icon = CreateIconIndirect(&info);
+  if (!icon) Forget();
+  return icon;
+}
 
 void CGauge::TakeTotal() {
   m_status.Refresh();
@@ -132,34 +265,17 @@ HICON CGauge::GaugeIcon(std::int32_t availableMB) {
   m_cachedIcon.Reset();
   m_cached = true;
   m_cachedPicture = picture;
-  if (m_ready) m_cachedIcon.Reset(DrawGauge(availableMB, m_totalMB, m_baseIcon));
+  if (m_ready) m_cachedIcon.Reset(m_painter.Draw(availableMB, m_totalMB, m_baseIcon));
   if (m_cachedIcon) ++m_redraws;
   return m_cachedIcon.Get();
 }
 
 HICON CGauge::DrawGauge(std::int32_t availableMB, std::int32_t totalMB, HICON baseIcon) {
-  const ui::WindowDc screen(nullptr);
-  if (!screen) return nullptr;
-  const ui::MemoryDc colourDc(screen.Get());
-  const ui::MemoryDc maskDc(screen.Get());
-  // The colour bitmap takes the screen's depth; the mask bitmap takes the memory
-  // context's, which is monochrome.
-  const ui::Bitmap colour(CreateCompatibleBitmap(screen.Get(), kGaugeSize, kGaugeSize));
-  const ui::Bitmap mask(maskDc ? CreateCompatibleBitmap(maskDc.Get(), kGaugeSize, kGaugeSize) : nullptr);
-  if (!colourDc || !maskDc || !colour || !mask ||
-      !DrawGaugePicture(colourDc.Get(), maskDc.Get(), colour.Get(), mask.Get(), availableMB, totalMB, baseIcon))
-    return nullptr;
-
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmMask = mask.Get();
-  info.hbmColor = colour.Get();
-  return CreateIconIndirect(&info);
+  GaugePainter painter;
+  return painter.Draw(availableMB, totalMB, baseIcon);
 }
 
 void CGauge::MeasureFonts(GaugeFontMetrics (&metrics)[kGaugeTextStyles]) {
-  // One sample value of each style: 1000, 100 and 0.
-  static const std::int32_t kStyleSamples[kGaugeTextStyles] = {1000, 100, 0};
   const ui::WindowDc screen(nullptr);
   const ui::MemoryDc dc(screen.Get());
   for (std::int32_t sample : kStyleSamples) {

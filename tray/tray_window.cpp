@@ -62,7 +62,6 @@ void CTrayWindow::Run() {
 
   AllowTaskbarCreated();
 
-  RefreshMenuState();
   // A shell that is not ready yet (early at logon) refuses the entry: the timer
   // asks again, and so does the shell's "TaskbarCreated" once it is up.
   AddEntry();
@@ -87,6 +86,10 @@ bool CTrayWindow::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&) {
   if (m_taskbarMessage && message == m_taskbarMessage) {
     AddEntry();  // the shell was restarted and lost every entry
     return true;
+  }
+  if (message == WM_DISPLAYCHANGE) {
+    m_gauge.ForgetDrawingObjects();  // made for the old screen depth
+    return false;
   }
   return false;
 }
@@ -137,10 +140,6 @@ void CTrayWindow::OnTimer(UINT_PTR id) {
   } else if (++m_addRetryTicks >= kTicksPerAddRetry) {
     m_addRetryTicks = 0;
     AddEntry();
-  }
-  if (++m_ticks >= kTicksPerMenuRefresh) {
-    m_ticks = 0;
-    RefreshMenuState();
   }
   ShowReportWhenDue();
 }
@@ -225,6 +224,7 @@ void CTrayWindow::RefreshMenuState() {
 void CTrayWindow::ShowMenu() {
   HMENU popup = GetSubMenu(m_menu.Get(), 0);
   if (!popup) return;
+  RefreshMenuState();
   // Foreground first, or the menu would not close when the user clicks elsewhere.
   SetForegroundWindow(m_hwnd);
   POINT cursor{};
@@ -234,6 +234,9 @@ void CTrayWindow::ShowMenu() {
 }
 
 void CTrayWindow::ToggleService() {
+  // The service as it is now, not as the menu last showed it: the command may
+  // also come from another program, with the menu never opened.
+  RefreshMenuState();
   m_enabled = !m_enabled;
   CheckMenuItem(m_menu.Get(), ID_TRAY_ENABLE, MF_BYCOMMAND | (m_enabled ? MF_CHECKED : MF_UNCHECKED));
   wchar_t arguments[64];

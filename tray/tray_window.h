@@ -21,11 +21,12 @@ bool ReadModulePath(wchar_t (&path)[MAX_PATH]);
 
 class CTrayWindow : public ui::Dialog {
  public:
-  // Timer 1 keeps the icon current; the menu's state follows the service every
-  // twelfth tick (about 6.1 s).
+  // Timer 1 keeps the icon current. The menu's check mark is read from the
+  // service when the menu opens and before the service is started or stopped,
+  // not on the timer: a query of the service manager costs more than the rest
+  // of a tick, and the mark is seen only in the open menu.
   static constexpr UINT kTimerId = 1;
   static constexpr UINT kTimerMs = 512;
-  static constexpr int kTicksPerMenuRefresh = 12;
   // While the shell has no entry of the monitor (not ready yet at logon, or
   // restarted without telling the monitor), it is added again every fourth tick.
   static constexpr int kTicksPerAddRetry = 4;
@@ -81,7 +82,6 @@ class CTrayWindow : public ui::Dialog {
   ui::Menu m_menu;
   NOTIFYICONDATAW m_notifyData{};
   bool m_enabled = true;
-  int m_ticks = 0;
   bool m_entryAdded = false;
   int m_addRetryTicks = 0;
   // Lent to the gauge, which draws over the base icon and shows the busy one.

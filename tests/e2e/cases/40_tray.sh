@@ -79,8 +79,8 @@ tray_menu_sections() {  # artifact name
 }
 
 # Waits until the check mark of "Enable Tidewarden" is there (1) or not (0).
-# The monitor's own toggle moves it at once, but the menu-state refresh (every
-# 12 ticks) may set it back from the service's state until the next refresh.
+# The monitor's own toggle moves it at once; the menu reads the service's state
+# each time it opens, so it shows a start or stop still under way as it stands.
 tray_wait_check() {  # 0|1 artifact
   local i menu check
   for i in $(seq 1 12); do
@@ -363,13 +363,17 @@ test_tray_enable_toggles_the_service_through_net() {
   driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "the service did not start again"
   expect_eq "$(tray_launches | grep -c net.exe || true)" 0 "decoy net.exe started"
 
-  # Stopped from elsewhere: the check mark follows within 12 ticks (about 6.1 s).
+  # Stopped from elsewhere, with the menu closed: the command asks the service
+  # manager first, so it starts the service rather than stopping it again ...
   wine net stop "$TW_SERVICE" >/dev/null 2>&1 || true
   driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "net stop did not stop the service"
-  tray_wait_check 0 tray-menu-followed
-  # The command now starts the service, as the cleared check mark says.
   driver command "$TRAY_TITLE" $ID_TRAY_ENABLE
   driver service-wait $SERVICE_RUNNING 10000 >/dev/null || fail "Enable Tidewarden did not start the stopped service"
+  # ... and stopped from elsewhere again: the menu shows it the first time it opens.
+  wine net stop "$TW_SERVICE" >/dev/null 2>&1 || true
+  driver service-wait $SERVICE_STOPPED 10000 >/dev/null || fail "net stop did not stop the service"
+  menu=$(tray_menu_sections tray-menu-followed)
+  expect_eq "$(section "$menu" 3 check)" 0 "the check mark of Enable Tidewarden right after a stop from elsewhere"
 }
 
 test_tray_without_rights_greys_the_system_commands() {
