@@ -88,6 +88,10 @@ echo "$tray"
 cpu_row "twtray CPU per $seconds s" "$(tail -n 1 <<<"$tray")"
 
 echo
+# Where the monitor's time goes, piece by piece (a breakdown, not a summary row).
+bash bench/tray_costs.sh
+
+echo
 echo "== executable sizes (32-bit programs; floor: the minimal dialog, same toolchain and flags)"
 # Bytes of the resource section (icons, bitmaps, dialogs, version), for the detail.
 resources_of() {
