@@ -107,46 +107,36 @@ bool DrawGaugePicture(HDC colourDc, HDC maskDc, HBITMAP colour, HBITMAP mask, st
 }
 
 // Whether drawing the icon over a picture leaves every pixel as it was: a set
-// mask bit over a black colour pixel everywhere (or, for an icon with an alpha
-// channel, every alpha zero). The monitor's base icon is such an icon; drawing
-// it is then skipped, which spares two icon drawings per gauge.
+// mask bit over a black colour pixel everywhere, and no alpha channel (an icon
+// with one is drawn by its alpha). The monitor's base icon is such an icon;
+// drawing it is then skipped, which spares two icon drawings per gauge.
 bool IconIsClear(HICON icon) {
   ICONINFO info{};
   if (!icon || !GetIconInfo(icon, &info)) return false;
   const ui::Bitmap mask(info.hbmMask);
   const ui::Bitmap colour(info.hbmColor);
   if (!mask || !colour) return false;  // a monochrome icon: not looked into
-  const ui::WindowDc screen(nullptr);
-  if (!screen) return false;
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = kGaugeSize;
-  format.bmiHeader.biHeight = -kGaugeSize;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  std::uint32_t maskPixels[kGaugeSize * kGaugeSize];
-  std::uint32_t colourPixels[kGaugeSize * kGaugeSize];
   BITMAP size{};
   if (!GetObjectW(colour.Get(), sizeof size, &size) || size.bmWidth != kGaugeSize || size.bmHeight != kGaugeSize)
     return false;
-  BITMAPINFO maskFormat = format;
-  if (GetDIBits(screen.Get(), mask.Get(), 0, kGaugeSize, maskPixels, &maskFormat, DIB_RGB_COLORS) != kGaugeSize)
-    return false;
-  BITMAPINFO colourFormat = format;
-  if (GetDIBits(screen.Get(), colour.Get(), 0, kGaugeSize, colourPixels, &colourFormat, DIB_RGB_COLORS) !=
-      kGaugeSize)
-    return false;
-  bool alphaUsed = false;
-  for (std::uint32_t pixel : colourPixels)
-    if (pixel >> 24) alphaUsed = true;
-  for (int i = 0; i < kGaugeSize * kGaugeSize; ++i) {
-    if (alphaUsed) {
-      if (colourPixels[i] >> 24) return false;
-    } else if ((maskPixels[i] & 0xFFFFFF) != 0xFFFFFF || (colourPixels[i] & 0xFFFFFF) != 0) {
-      return false;
-    }
-  }
+  const ui::WindowDc screen(nullptr);
+  if (!screen) return false;
+  // Both bitmaps read as 32-bit pixels: a set mask bit reads white.
+  auto read = [&](HBITMAP bitmap, std::uint32_t (&pixels)[kGaugeSize * kGaugeSize]) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = kGaugeSize;
+    format.bmiHeader.biHeight = -kGaugeSize;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    return GetDIBits(screen.Get(), bitmap, 0, kGaugeSize, pixels, &format, DIB_RGB_COLORS) == kGaugeSize;
+  };
+  std::uint32_t maskPixels[kGaugeSize * kGaugeSize];
+  std::uint32_t colourPixels[kGaugeSize * kGaugeSize];
+  if (!read(mask.Get(), maskPixels) || !read(colour.Get(), colourPixels)) return false;
+  for (int i = 0; i < kGaugeSize * kGaugeSize; ++i)
+    if ((maskPixels[i] & 0xFFFFFF) != 0xFFFFFF || colourPixels[i] != 0) return false;
   return true;
 }
 

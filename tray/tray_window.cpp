@@ -87,10 +87,8 @@ bool CTrayWindow::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&) {
     AddEntry();  // the shell was restarted and lost every entry
     return true;
   }
-  if (message == WM_DISPLAYCHANGE) {
-    m_gauge.ForgetDrawingObjects();  // made for the old screen depth
-    return false;
-  }
+  // Made for the old screen depth; the message goes on to the default handling.
+  if (message == WM_DISPLAYCHANGE) m_gauge.ForgetDrawingObjects();
   return false;
 }
 

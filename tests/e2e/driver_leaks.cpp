@@ -272,7 +272,7 @@ void PrintCounts(const char* when, const Counts& counts) {
 // - Every twelfth tick the monitor asks the service manager for the service's
 //   state.
 int TrayTicks(const wchar_t* spec, int warmUp, int ticks) {
-  constexpr int kBusyEvery = 16;
+  constexpr int kBusyEvery = 16, kDisplayChangeEvery = 200;
   HWND window = FindWindowOf(spec);
   if (!window) {
     std::fprintf(stderr, "twdriver: no window %ls\n", spec);
@@ -287,6 +287,7 @@ int TrayTicks(const wchar_t* spec, int warmUp, int ticks) {
   MemoryMover mover;
   DWORD lastMove = GetTickCount();
   std::uint64_t seenMB = AvailableMB();
+  const LPARAM screen = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   int failed = 0, busyTicks = 0, availableChanges = 0;
   auto run = [&](int count) {
     for (int i = 0; i < count; ++i) {
@@ -296,6 +297,11 @@ int TrayTicks(const wchar_t* spec, int warmUp, int ticks) {
       }
       HANDLE squeeze = i % kBusyEvery == 0 ? CreateMutexW(nullptr, FALSE, kSqueezeMutexName) : nullptr;
       if (squeeze) ++busyTicks;
+      // Now and then a display change: the gauge drops its drawing objects
+      // and makes them again at its next drawing.
+      if (i % kDisplayChangeEvery == kDisplayChangeEvery - 1) {
+        if (!SendMessageTimeoutW(window, WM_DISPLAYCHANGE, 32, screen, SMTO_NORMAL, 5000, nullptr)) ++failed;
+      }
       if (!Tick(window, CTrayWindow::kTimerId)) ++failed;
       if (squeeze) CloseHandle(squeeze);
       const std::uint64_t nowMB = AvailableMB();

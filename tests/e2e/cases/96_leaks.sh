@@ -46,7 +46,9 @@ leaks_tray_cleanup() {
 }
 
 test_leaks_tray_ticks_and_redraws_keep_handles_flat() {
-  # A registered (stopped) service: the menu refresh reads its state.
+  # A registered (stopped) service, as on a user's machine. Every 200th tick the
+  # driver also sends a display change, after which the gauge makes its drawing
+  # objects again.
   service_present
   LEAKS_RUN_VALUE=$(leaks_run_value)
   on_exit leaks_tray_cleanup
