@@ -84,9 +84,13 @@ tw_exe() {
 
 # Runs a program under Wine; its output without carriage returns.
 tw_wine() {
-  local exe=$1
+  local exe=$1 rc=0
   shift
-  wine "$(tw_exe "$exe")" "$@" | tr -d '\r'
+  wine "$(tw_exe "$exe")" "$@" | tr -d '\r' || rc=$?
+  # A program ended by a signal (Wine's own start failing, the system killing
+  # it) says so in the case's log: its output alone would only be missing.
+  [ "$rc" -lt 128 ] || echo "$exe $*: ended by signal $((rc - 128))" >&2
+  return "$rc"
 }
 
 driver() { tw_wine twdriver "$@"; }
@@ -145,8 +149,12 @@ reg_dword() {  # key name
   esac
 }
 
+# What reg says goes to a file, never a pipe: the first program of a Wine session
+# starts the service manager and the devices, which keep its output open.
 reg_set() {  # key name dword
-  wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null 2>&1 || fail "could not set $1\\$2"
+  local out="$TW_ARTIFACTS/reg-add.out"
+  wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >"$out" 2>&1 ||
+    fail "could not set $1\\$2 (status $?: $(tr -d '\r' <"$out" | tr '\n' ' '))"
 }
 
 reg_unset() {  # key name

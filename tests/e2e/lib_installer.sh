@@ -84,6 +84,7 @@ check_installed_files() {  # folder [no-uninstaller]
 installer_prefix_begin() {
   INSTALLER_SHARED_PREFIX=$WINEPREFIX
   WINEPREFIX="$INSTALLER_SHARED_PREFIX" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$INSTALLER_SHARED_PREFIX" wineserver -w 2>/dev/null || true
   local pristine="$TW_WINE_HOME/prefix-$TW_WINE_ARCH-pristine"
   if [ ! -f "$pristine/.tidewarden-ready" ]; then
     WINEPREFIX="$pristine" tw_prefix_ready || fail "a prefix could not be created"
@@ -100,9 +101,15 @@ installer_prefix_begin() {
 
 installer_prefix_end() {
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   rm -rf "$WINEPREFIX"
-  # The shared prefix's persistent server again, for the cases after this one.
-  WINEPREFIX="$INSTALLER_SHARED_PREFIX" wineserver -p 2>/dev/null || true
+  # The shared prefix's persistent server again, for the cases after this one,
+  # and its session started here by a program that holds none of the case's
+  # pipes: the service manager and the devices start with the session's first
+  # program, which the next case should not have to wait for.
+  export WINEPREFIX=$INSTALLER_SHARED_PREFIX
+  wineserver -p 2>/dev/null || true
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 # The machine a Windows program is built for, from its PE header: 14c (x86) or 8664 (x64).

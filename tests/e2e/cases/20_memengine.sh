@@ -109,12 +109,21 @@ wine_baseline_kb() {
 # the squeeze mutex, and the process carries on; the next squeeze runs whole.
 test_squeeze_beyond_what_the_process_can_commit_ends_cleanly() {
   driver squeeze-wait 0 20000 >/dev/null || fail "a squeeze of another program is still running"
-  local limit="" out
+  local limit="" out err="$TW_ARTIFACTS/squeeze-beyond.err" attempt
   [ "$TW_WINE_ARCH" = win64 ] && limit=$(($(wine_baseline_kb) + 262144))
-  out=$(
-    [ -z "$limit" ] || ulimit -v "$limit"
-    driver squeeze-to-end 4095
-  ) || fail "the program ended with an error: $out"
+  # Wine's own start-up sometimes cannot lay out its address space under the
+  # limit (what its loader reserves differs from run to run) and stops with an
+  # assertion before the program runs: tried again then, three times at most.
+  for attempt in 1 2 3; do
+    out=$(
+      [ -z "$limit" ] || ulimit -v "$limit"
+      driver squeeze-to-end 4095 2>"$err"
+    ) && break
+    grep -q 'virtual_init' "$err" && [ -z "$(field started <<<"$out")" ] ||
+      fail "the program ended with an error: $out $(cat "$err")"
+    echo "attempt $attempt: Wine did not start under the limit: $(cat "$err")"
+    [ "$attempt" -lt 3 ] || fail "Wine did not start under the limit three times"
+  done
   echo "limit ${limit:-none}"
   echo "$out"
   expect_eq "$(field started <<<"$out")" 1 "the squeeze started"

@@ -1,6 +1,19 @@
 # The control panel tw: its main window, start pages, countdown, keys, system
 # menu and About box, on the real program.
 
+# Waits (3 s at most) until a button of the main window shows this frame of its
+# strip: a pointer move reaches the window through X and Wine a moment later,
+# longer on a busy machine.
+panel_wait_frame() {  # control bitmap frame what
+  local frame='' i
+  for i in $(seq 1 30); do
+    frame=$(panel_frame panel "$1" "$2")
+    [ "$frame" = "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "$4: expected frame $3, got '$frame'"
+}
+
 test_panel_service_check_notice() {
   if wine sc query "$TW_SERVICE" >/dev/null 2>&1; then
     # Installed: no notice at all on the way to the main window.
@@ -52,11 +65,9 @@ test_panel_main_window_opens_on_memory_status_page() {
   origin=$(panel_origin)
   x=${origin% *} y=${origin#* }
   xdotool mousemove $((x + 80)) $((y + 193))
-  sleep 0.4
-  expect_eq "$(panel_frame panel $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS)" 2 "settings button under the pointer"
+  panel_wait_frame $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS 2 "settings button under the pointer"
   xdotool mousemove $((x + 300)) $((y + 534))
-  sleep 0.4
-  expect_eq "$(panel_frame panel $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS)" 0 "settings button after the pointer left"
+  panel_wait_frame $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS 0 "settings button after the pointer left"
   local tip=''
   for _ in $(seq 1 30); do
     tip=$(driver tooltip panel | field tip) && [ -n "$tip" ] && break

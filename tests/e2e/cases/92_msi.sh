@@ -131,7 +131,13 @@ test_msi_installs_upgrades_and_uninstalls_silently() {
   expect_eq "$rc" 0 "exit code of the first installation"
   check_package_installation
   check_product_registered "$old"
-  # MemoryFurlexPlus was not given: the service creates it with its own default.
+  # MemoryFurlexPlus was not given: the service creates it with its own default,
+  # once it has started (the installation does not wait for that).
+  local i
+  for i in $(seq 1 100); do
+    [ -n "$(reg_value "$TW_SETTINGS_KEY" MemoryFurlexPlus)" ] && break
+    sleep 0.1
+  done
   expect_eq "$(package_settings | tr '\n' ' ')" "Settings=2 MemoryFurlexPlus=0 RamAvailable=123 DataSafe=0 " \
     "settings after the first installation"
 

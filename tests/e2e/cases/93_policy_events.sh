@@ -36,7 +36,9 @@ test_policy_pins_the_mode_in_the_panel_and_the_service_registers_its_event_sourc
 
   # The administrator pins the mode; the service reads its settings again.
   wine reg add "$POLICY_KEY" /v Settings /t REG_DWORD /d 3 /f >/dev/null
-  expect_eq "$(driver service-control 144 | field state)" 4 "running after the reload control"
+  local out
+  out=$(driver service-control 144) || true
+  expect_eq "$(field state <<<"$out")" 4 "running after the reload control ($(tr '\n' ' ' <<<"$out"))"
 
   # The control panel shows the policy's mode, its buttons disabled.
   xdotool mousemove 1000 750
