@@ -60,6 +60,27 @@ expect_eq() {  # actual expected what
   fi
 }
 
+# Fails unless COMMAND prints what is expected within the seconds given (asked
+# again every 0.1 s): for what a program does a moment after a click or an
+# answer, which takes longer on a busy machine.
+expect_soon() {  # seconds expected what command [argument...]
+  local seconds=$1 want=$2 what=$3 got='' i
+  shift 3
+  for i in $(seq 1 $((seconds * 10))); do
+    got=$("$@") || true
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "$what: expected '$want', got '$got'"
+}
+
+# A field of what a driver command prints.
+driver_field() {  # field command [argument...]
+  local key=$1
+  shift
+  driver "$@" | field "$key"
+}
+
 # Runs COMMAND when the case ends, however it ends: the commands given run
 # last first, each once, and never fail the case.
 TW_ON_EXIT=()

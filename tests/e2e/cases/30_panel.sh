@@ -1,19 +1,6 @@
 # The control panel tw: its main window, start pages, countdown, keys, system
 # menu and About box, on the real program.
 
-# Waits (3 s at most) until a button of the main window shows this frame of its
-# strip: a pointer move reaches the window through X and Wine a moment later,
-# longer on a busy machine.
-panel_wait_frame() {  # control bitmap frame what
-  local frame='' i
-  for i in $(seq 1 30); do
-    frame=$(panel_frame panel "$1" "$2")
-    [ "$frame" = "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "$4: expected frame $3, got '$frame'"
-}
-
 test_panel_service_check_notice() {
   if wine sc query "$TW_SERVICE" >/dev/null 2>&1; then
     # Installed: no notice at all on the way to the main window.
@@ -65,9 +52,10 @@ test_panel_main_window_opens_on_memory_status_page() {
   origin=$(panel_origin)
   x=${origin% *} y=${origin#* }
   xdotool mousemove $((x + 80)) $((y + 193))
-  panel_wait_frame $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS 2 "settings button under the pointer"
+  # The pointer's move reaches the window through X and Wine a moment later.
+  expect_soon 3 2 "settings button under the pointer" panel_frame panel $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS
   xdotool mousemove $((x + 300)) $((y + 534))
-  panel_wait_frame $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS 0 "settings button after the pointer left"
+  expect_soon 3 0 "settings button after the pointer left" panel_frame panel $ID_PAGE_SETTINGS $IDB_BUTTON_SETTINGS
   local tip=''
   for _ in $(seq 1 30); do
     tip=$(driver tooltip panel | field tip) && [ -n "$tip" ] && break
@@ -169,8 +157,7 @@ test_panel_countdown_restarts_and_stops() {
   expect_eq "$(panel_page)" "$IDD_OPTIMIZE" "page after the click"
   # Unchecking the box hides it for good: no more counting.
   driver click panel $IDC_AUTO_CLOSE
-  sleep 0.2
-  expect_eq "$(driver state panel $IDC_AUTO_CLOSE | field visible)" 0 "check box after unchecking"
+  expect_soon 3 0 "check box after unchecking" driver_field visible state panel $IDC_AUTO_CLOSE
   local before after
   before=$(control_text panel $IDC_AUTO_CLOSE)
   sleep 1.2
@@ -219,8 +206,7 @@ test_panel_relaunch_uses_the_program_file_not_its_first_argument() {
   expect_eq "$(field text <<<"$box")" "$PANEL_RELAUNCH_QUESTION" "relaunch question"
   expect_eq "$(field pid <<<"$box")" "$first" "process asking"
   driver answer "$PANEL_TITLE" $IDNO 5000 || fail "the question did not close"
-  sleep 0.3
-  expect_eq "$(driver process-alive "$first" | field alive)" 0 "tw after No"
+  expect_soon 5 0 "tw after No" driver_field alive process-alive "$first"
   ! driver box "$PANEL_TITLE" 1000 >/dev/null || fail "No started another copy"
 
   # Yes starts this program file again with the option as typed, then ends this
@@ -235,8 +221,7 @@ test_panel_relaunch_uses_the_program_file_not_its_first_argument() {
   expect_eq "$(field text <<<"$box")" "$PANEL_RELAUNCH_QUESTION" "the new copy got the option"
   expect_eq "$(driver process-alive "$first" | field alive)" 0 "first copy after the relaunch"
   driver answer "$PANEL_TITLE" $IDNO 5000 >/dev/null || true
-  sleep 0.3
-  expect_eq "$(driver process-alive "$second" | field alive)" 0 "second copy after No"
+  expect_soon 5 0 "second copy after No" driver_field alive process-alive "$second"
 }
 
 test_panel_elevation_offer_cancel_is_remembered() {
@@ -280,8 +265,7 @@ test_panel_relaunch_refused_before_user_account_control() {
   ok=$(awk '$1 == "button" && $3 == "OK" { print $2; exit }' <<<"$box")
   [ -n "$ok" ] || fail "no OK button: $box"
   driver answer "$PANEL_TITLE" "$ok" 5000 >/dev/null || true
-  sleep 0.3
-  expect_eq "$(driver process-alive "$first" | field alive)" 0 "tw after the message"
+  expect_soon 5 0 "tw after the message" driver_field alive process-alive "$first"
   ! driver box "$PANEL_TITLE" 1000 >/dev/null || fail "something was started after all"
 }
 # Help from the control panel: its Help button and the F1 key open the help file

@@ -80,8 +80,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
   # Workstation: stored, described, and the running service told with 144.
   driver click "$MODE_PAGE" $IDC_MODE_WORKSTATION
   mode_wait_setting Settings 2
-  sleep 0.3
-  expect_eq "$(mode_description)" "[$MODE_TEXT_2]" "workstation description (with its trailing blank)"
+  expect_soon 3 "[$MODE_TEXT_2]" "workstation description (with its trailing blank)" mode_description
   expect_texts_fit "$MODE_PAGE" Tahoma 13 $IDC_MODE_DESCRIPTION
   expect_eq "$(mode_checked $IDC_MODE_WORKSTATION)$(mode_checked $IDC_MODE_AUTOMATIC)" 10 "check marks after the click"
   expect_eq "$(mode_reload_results)" "1" "reload control accepted by the running service"
@@ -90,8 +89,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
 
   # The same mode again: stored and announced again.
   driver click "$MODE_PAGE" $IDC_MODE_WORKSTATION
-  sleep 0.5
-  expect_eq "$(mode_reload_results)" "1 1" "reload controls after the second click"
+  expect_soon 3 "1 1" "reload controls after the second click" mode_reload_results
 
   # Custom mode brings the advanced page forward.
   driver click "$MODE_PAGE" $IDC_MODE_CUSTOM
@@ -111,8 +109,7 @@ test_mode_page_stores_the_mode_and_tells_the_running_service() {
   driver command panel $ID_PAGE_SETTINGS
   driver click "$MODE_PAGE" $IDC_MODE_SERVER
   mode_wait_setting Settings 3
-  sleep 0.3
-  expect_eq "$(mode_description)" "[$MODE_TEXT_3]" "server tune description"
+  expect_soon 3 "[$MODE_TEXT_3]" "server tune description" mode_description
   expect_texts_fit "$MODE_PAGE" Tahoma 13 $IDC_MODE_DESCRIPTION
   expect_eq "$(mode_reload_results)" "1 1 1 0" "reload control to the stopped service"
   ! driver box "$PANEL_TITLE" 500 >/dev/null || fail "a message box showed"
