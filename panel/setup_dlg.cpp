@@ -1,8 +1,7 @@
 #include "panel/setup_dlg.h"
 
-#include <commdlg.h>
-
 #include "link/names.h"
+#include "panel/on_request.h"
 #include "panel/panel_globals.h"
 #include "platform/win32/native_handles.h"
 #include "resources/resource_tw.h"
@@ -97,7 +96,7 @@ void CSetupDlg::FindServiceFile() {
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrDefExt = L"exe";
   dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&dialog)) return;
+  if (!on_request::GetOpenFileNameW(&dialog)) return;
   // Only a copy that was made is registered: a failed copy leaves the service
   // file unavailable, never an empty path or the chosen file where it lies.
   const std::wstring copy = directory + L"TWSrv.exe";

@@ -10,6 +10,7 @@
 
 #include "link/names.h"
 #include "panel/launch_result.h"
+#include "panel/on_request.h"
 #include "panel/update_endpoint.h"
 #include "panel/update_logic.h"
 #include "panel/update_release.h"
@@ -17,7 +18,6 @@
 #include "panel/update_verify.h"
 #include "platform/guard.h"
 #include "platform/win32/native_handles.h"
-#include "update/update.h"
 
 const wchar_t kNoUpdateNowText[] = L"No update is available now";
 const wchar_t kNoNewUpdateText[] = L"No new update is available";
@@ -82,11 +82,11 @@ bool LibraryPath(const std::wstring& folder, const std::wstring& name, std::stri
 }
 
 bool IsConnected() {
-  // update.dll is loaded at its first call; without it there is no check,
-  // rather than a loader exception in the middle of one. It stays loaded.
-  if (!LoadLibraryW(L"update.dll")) return false;
+  // update.dll is loaded at its first call; without it there is no check.
+  on_request::UpdateCalls* update = on_request::UpdateLibrary();
+  if (!update) return false;
   int connected = 0;
-  if (!platform::Guarded([&connected] { connected = QVIsConnected(); })) return false;
+  if (!platform::Guarded([update, &connected] { connected = update->isConnected(); })) return false;
   return connected != 0;
 }
 
@@ -102,15 +102,17 @@ bool Fetch(HWND owner, const std::wstring& url, const std::wstring& folder, cons
   std::string source;
   std::string local;
   if (!ToSystemCodePage(url, &source) || !LibraryPath(folder, name, &local)) return false;
+  on_request::UpdateCalls* update = on_request::UpdateLibrary();
+  if (!update) return false;
   const char* sourceText = source.c_str();
   const char* localText = local.c_str();
   const bool queued = platform::Guarded([&] {
-    QVClearFiles();
-    QVAddFile(sourceText, localText);
-    QVSetOption("hidden", "0");
-    QVSetOption("maxbytes", maxBytes);
+    update->clearFiles();
+    update->addFile(sourceText, localText);
+    update->setOption("hidden", "0");
+    update->setOption("maxbytes", maxBytes);
   });
-  return queued && QVDownloadFiles(owner) != 0;
+  return queued && update->downloadFiles(owner) != 0;
 }
 
 // The current user's application data folder joined with

@@ -1,10 +1,10 @@
 #include "panel/update_verify.h"
 
-#include <wincrypt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "panel/on_request.h"
 
 namespace {
 
@@ -80,10 +80,10 @@ bool DecodeBase64(const std::wstring& text, std::vector<BYTE>* out) {
   if (text.empty()) return false;
   const DWORD chars = static_cast<DWORD>(text.size());
   DWORD size = 0;
-  if (!CryptStringToBinaryW(text.c_str(), chars, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr) || size == 0)
+  if (!on_request::CryptStringToBinaryW(text.c_str(), chars, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr) || size == 0)
     return false;
   std::vector<BYTE> bytes(size);
-  if (!CryptStringToBinaryW(text.c_str(), chars, CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr))
+  if (!on_request::CryptStringToBinaryW(text.c_str(), chars, CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr))
     return false;
   bytes.resize(size);
   *out = std::move(bytes);
@@ -96,13 +96,13 @@ bool ImportPublisherKey(HCRYPTPROV provider, const std::wstring& text, Key* key,
   if (!DecodeBase64(text, &der)) return false;
   CERT_PUBLIC_KEY_INFO* info = nullptr;
   DWORD infoSize = 0;
-  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), static_cast<DWORD>(der.size()),
+  if (!on_request::CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), static_cast<DWORD>(der.size()),
                            CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize) ||
       !info)
     return false;
   LocalMemory infoOwner(info);
   if (!info->Algorithm.pszObjId || std::strcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) != 0) return false;
-  if (!CryptImportPublicKeyInfo(provider, X509_ASN_ENCODING, info, key->receive())) return false;
+  if (!on_request::CryptImportPublicKeyInfo(provider, X509_ASN_ENCODING, info, key->receive())) return false;
   DWORD length = 0;
   DWORD size = sizeof length;
   if (!CryptGetKeyParam(key->get(), KP_KEYLEN, reinterpret_cast<BYTE*>(&length), &size, 0) ||

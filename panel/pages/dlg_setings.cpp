@@ -1,11 +1,10 @@
 #include "panel/pages/dlg_setings.h"
 
-#include <commdlg.h>
-
 #include <string>
 
 #include "link/names.h"
 #include "link/service_manager.h"
+#include "panel/on_request.h"
 #include "panel/panel_globals.h"
 #include "panel/pages/profile_file.h"
 #include "panel/pc_app.h"
@@ -98,7 +97,7 @@ std::wstring AskProfilePath(bool save) {
   dialog.lpstrDefExt = kDefaultExtension;
   // The control panel's current directory stays its own program folder.
   dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-  const BOOL confirmed = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+  const BOOL confirmed = save ? on_request::GetSaveFileNameW(&dialog) : on_request::GetOpenFileNameW(&dialog);
   return confirmed ? std::wstring(path) : std::wstring();
 }
 

@@ -1,6 +1,7 @@
 // twupdriver: runs the update library and the control panel's update check
-// under Wine for the end-to-end suite. It imports update.dll exactly as tw
-// does, carries tw's version resource, and prints plain "key value" lines.
+// under Wine for the end-to-end suite. It finds update.dll's calls exactly as
+// tw does (loaded from its own folder at the first call, where a copy sits),
+// carries tw's version resource, and prints plain "key value" lines.
 // Its commands are the rows of the table at the end (`twupdriver help`); the
 // message boxes the check shows are read and answered with twdriver.
 #include <windows.h>
@@ -12,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "panel/on_request.h"
 #include "panel/update_check.h"
 #include "panel/update_endpoint.h"
 #include "panel/update_settings.h"
 #include "panel/update_verify.h"
 #include "tests/e2e/driver_commands.h"
-#include "update/update.h"
 
 namespace {
 
@@ -113,14 +114,19 @@ int Fetch(const Args& args) {
   g_createHook = SetWindowsHookExW(WH_CBT, OnCbt, nullptr, GetCurrentThreadId());
   g_messageHook = SetWindowsHookExW(WH_GETMESSAGE, OnGetMessage, nullptr, GetCurrentThreadId());
 
-  QVClearFiles();
-  for (const std::string& url : clearedFirst) QVAddFile(url.c_str(), "C:\\twupdriver-cleared.tmp");
-  if (!clearedFirst.empty()) QVClearFiles();
-  for (; at + 1 < words.size(); at += 2) QVAddFile(Narrow(words[at]).c_str(), Narrow(words[at + 1]).c_str());
-  QVSetOption("hidden", hidden ? "1" : "0");
-  if (!maxBytes.empty()) QVSetOption("maxbytes", maxBytes.c_str());
+  on_request::UpdateCalls* update = on_request::UpdateLibrary();
+  if (!update) {
+    std::fprintf(stderr, "twupdriver fetch: update.dll or one of its calls not found: %lu\n", GetLastError());
+    return 1;
+  }
+  update->clearFiles();
+  for (const std::string& url : clearedFirst) update->addFile(url.c_str(), "C:\\twupdriver-cleared.tmp");
+  if (!clearedFirst.empty()) update->clearFiles();
+  for (; at + 1 < words.size(); at += 2) update->addFile(Narrow(words[at]).c_str(), Narrow(words[at + 1]).c_str());
+  update->setOption("hidden", hidden ? "1" : "0");
+  if (!maxBytes.empty()) update->setOption("maxbytes", maxBytes.c_str());
   const DWORD start = GetTickCount();
-  const int result = QVDownloadFiles(g_watch.owner);
+  const int result = update->downloadFiles(g_watch.owner);
   const DWORD took = GetTickCount() - start;
 
   std::printf("result %d\nprogress_window %d\nprogress_visible %d\nowner_disabled_meanwhile %d\n"
@@ -137,13 +143,8 @@ int Fetch(const Args& args) {
 
 // The connection test as a machine without a connection answers it: the
 // library's own test cannot say 0 under Wine, which always reports a LAN. The
-// check's call goes through this program's import of _QVIsConnected@0, so the
-// import's slot is pointed here; every other call reaches the real library.
-#if defined(_WIN64)
-extern "C" void* g_isConnectedImport asm("__imp_QVIsConnected");
-#else
-extern "C" void* g_isConnectedImport asm("__imp__QVIsConnected@0");
-#endif
+// check calls through the process's table of the library's calls, so its
+// connection entry is pointed here; every other call reaches the real library.
 int g_connectedCalls = 0;
 int g_callsAnsweredConnected = 0;
 
@@ -151,10 +152,12 @@ int __stdcall ScriptedIsConnected() { return ++g_connectedCalls <= g_callsAnswer
 
 bool ScriptConnection(int answeredConnected) {
   g_callsAnsweredConnected = answeredConnected;
-  DWORD was = 0;
-  if (!VirtualProtect(&g_isConnectedImport, sizeof g_isConnectedImport, PAGE_READWRITE, &was)) return false;
-  g_isConnectedImport = reinterpret_cast<void*>(&ScriptedIsConnected);
-  VirtualProtect(&g_isConnectedImport, sizeof g_isConnectedImport, was, &was);
+  on_request::UpdateCalls* update = on_request::UpdateLibrary();
+  if (!update) {
+    std::fprintf(stderr, "twupdriver check: update.dll or one of its calls not found: %lu\n", GetLastError());
+    return false;
+  }
+  update->isConnected = &ScriptedIsConnected;
   return true;
 }
 

@@ -14,12 +14,13 @@ dll_exports() {  # objdump dll
     tr '\n' ' ' | sed 's/ $//'
 }
 
-# Names a program imports from update.dll, at start or at first call, sorted,
-# on one line.
+# Names a program finds in update.dll: those it imports at start, and the
+# decorated names it looks up when it first calls the library, sorted, on one
+# line.
 update_imports() {  # objdump exe
   { start_imports "$1" "$2" update.dll
-    python3 "$TW_E2E_DIR/delay_imports.py" "$2" | awk 'tolower($1) == "update.dll" { for (i = 2; i <= NF; i++) print $i }'
-  } | sort | tr '\n' ' ' | sed 's/ $//'
+    grep -aoE '_QV[A-Za-z]+@[0-9]+' "$2"
+  } | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 
 # Names a program imports from a library when it starts, one per line.
@@ -79,9 +80,12 @@ test_update_library_exports_the_decorated_names() {
     expect_eq "$(update_imports "$objdump" "$build/tests/e2e/twupdriver.exe")" "$UPD_EXPORTS" \
       "what a client in $build imports from update.dll"
     expect_eq "$(update_imports "$objdump" "$build/tw.exe")" "$UPD_EXPORTS" "what tw in $build imports from update.dll"
-    # tw's start does not wait for the update library: it is loaded at the first check.
-    expect_eq "$(start_imports "$objdump" "$build/tw.exe" update.dll)" "" "what tw in $build imports from update.dll at start"
+    # tw's start waits for none of the libraries it needs only on request: each
+    # is loaded at its first call (the update check, the file dialogs).
     local dll
+    for dll in update.dll crypt32.dll comdlg32.dll; do
+      expect_eq "$(start_imports "$objdump" "$build/tw.exe" $dll)" "" "what tw in $build imports from $dll at start"
+    done
     for dll in $("$objdump" -p "$build/update.dll" | awk '/DLL Name/ { print tolower($3) }'); do
       case $dll in
         kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | wininet.dll | msvcrt.dll | advapi32.dll) ;;
