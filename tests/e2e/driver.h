@@ -62,6 +62,7 @@ int CacheCommand(const Args&);
 int GuardCommand(const Args&);
 int SqueezeCommand(const Args&);
 int SignalGoCommand(const Args&);
+int HoldSqueezeCommand(const Args&);
 int SqueezeToEndCommand(const Args&);
 int SqueezeStormCommand(const Args&);
 int SqueezeWaitCommand(const Args&);

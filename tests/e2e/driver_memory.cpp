@@ -221,6 +221,25 @@ int SqueezeStormCommand(const Args& args) {
   return SqueezeStorm(static_cast<int>(args.Number(0)), static_cast<std::uint32_t>(args.Number(1)));
 }
 
+// Holds the squeeze mutex as a squeeze's worker does, until the go event or
+// MS have passed: a squeeze elsewhere in the session that lasts as long as a
+// case needs, however fast this machine squeezes.
+int HoldSqueezeCommand(const Args& args) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
+  ResetEvent(go);
+  HANDLE held = CreateMutexW(nullptr, TRUE, kSqueezeMutexName);
+  const bool first = held && GetLastError() != ERROR_ALREADY_EXISTS;
+  std::printf("held %d\n", first ? 1 : 0);
+  std::fflush(stdout);
+  if (first) WaitForSingleObject(go, static_cast<DWORD>(args.Number(0, 30000)));
+  if (held) {
+    if (first) ReleaseMutex(held);
+    CloseHandle(held);
+  }
+  CloseHandle(go);
+  return first ? 0 : 1;
+}
+
 int SignalGoCommand(const Args&) {
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
   SetEvent(go);

@@ -71,6 +71,10 @@ tw_prefix_ready() {
   fi
   # A persistent server keeps every later wine call fast; ended by tw_wine_stop.
   wineserver -p 2>/dev/null || true  # already running: keep it
+  # A program that crashes ends there, with Wine's line about the fault in the
+  # case's log: the prefix's debugger would attach to it and wait, with no one
+  # to answer, until the whole run is stopped.
+  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
 }
 
 TW_XVFB_PID=""

@@ -308,13 +308,17 @@ test_tray_empty_cache_boost_and_busy_icon() {
     fail "Empty System Cache took $(field elapsed_ms <<<"$out") ms"
 
   # A squeeze anywhere in the session turns the icon busy; the gauge comes back
-  # on the first tick after it.
-  driver squeeze 512 >/dev/null &
+  # on the first tick after it. The driver holds the squeeze mutex as a
+  # squeeze's worker does, for as long as the check takes: a real squeeze of
+  # 512 MB can be over within one of the monitor's ticks on a fast machine.
+  driver hold-squeeze 30000 >/dev/null &
   local squeeze=$!
-  driver squeeze-wait 1 5000 >/dev/null || fail "the driver's squeeze did not start"
+  on_exit "driver signal-go >/dev/null"
+  driver squeeze-wait 1 5000 >/dev/null || fail "the driver did not take the squeeze mutex"
   tray_wait_icon busy
   tray_icon_shot tray-busy
-  wait $squeeze
+  driver signal-go >/dev/null
+  wait $squeeze || fail "the driver found the squeeze mutex already taken"
   expect_eq "$(driver mutex squeeze | field exists)" 0 "squeeze over"
   tray_wait_icon gauge 15
 
