@@ -172,8 +172,14 @@ reg_dword() {  # key name
 
 # What reg says goes to a file, never a pipe: the first program of a Wine session
 # starts the service manager and the devices, which keep its output open.
+# Asked twice: Wine's reg has been seen to fail once on a loaded machine, with
+# nothing of the programs under test involved; the first failure stays in the
+# case's log.
 reg_set() {  # key name dword
-  local out="$TW_ARTIFACTS/reg-add.out"
+  local out="$TW_ARTIFACTS/reg-add.out" rc=0
+  wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >"$out" 2>&1 && return 0 || rc=$?
+  echo "reg add $1\\$2 failed once (status $rc: $(tr -d '\r' <"$out" | tr '\n' ' ')); asking again" >&2
+  sleep 1
   wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >"$out" 2>&1 ||
     fail "could not set $1\\$2 (status $?: $(tr -d '\r' <"$out" | tr '\n' ' '))"
 }
