@@ -21,7 +21,6 @@ void CTransparentStatic2::TakeSnapshot() {
     }
     m_background = std::move(snapshot);
   }
-  InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
 void CTransparentStatic2::DrawSnapshot(HDC dc) {
@@ -42,10 +41,11 @@ LRESULT CTransparentStatic2::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       return result;
     }
     case WM_ERASEBKGND:
-      if (!m_background)
-        TakeSnapshot();
-      else
-        DrawSnapshot(reinterpret_cast<HDC>(wParam));
+      // The first erase copies what the parent drew under the control and
+      // draws the copy straight away: the paint that erased goes on to draw
+      // the text over it, with no second paint of the same pixels.
+      if (!m_background) TakeSnapshot();
+      if (m_background) DrawSnapshot(reinterpret_cast<HDC>(wParam));
       return 0;
     default:
       return Default(message, wParam, lParam);
