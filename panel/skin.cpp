@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "panel/controls/repeat_plan.h"
 #include "panel/dialog_template.h"
 #include "panel/layout.h"
 #include "panel/skin_bitmap.h"
@@ -55,7 +56,22 @@ void DrawBitmapRepeated(HDC dc, UINT bitmapId, int x, int y, int width, int heig
   ui::MemoryDc memory(dc);
   if (!memory) return;
   ui::SelectGuard select(memory.Get(), bitmap);
-  for (int i = 0; i < count; ++i) BitBlt(dc, x + i * dx, y + i * dy, width, height, memory.Get(), 0, 0, SRCCOPY);
+  const RepeatPlan plan = PlanRepeat(x, y, width, height, count, dx, dy);
+  if (!plan.stretched) {
+    for (int i = 0; i < count; ++i) BitBlt(dc, x + i * dx, y + i * dy, width, height, memory.Get(), 0, 0, SRCCOPY);
+    return;
+  }
+  // One source column (row) stretched: every pixel of the length is a copy of
+  // it, whatever the stretch mode, and the other axis stays one to one.
+  const int previous = SetStretchBltMode(dc, COLORONCOLOR);
+  if (plan.vertical)
+    StretchBlt(dc, x, y, width, plan.stretchLength, memory.Get(), 0, 0, width, 1, SRCCOPY);
+  else
+    StretchBlt(dc, x, y, plan.stretchLength, height, memory.Get(), 0, 0, 1, height, SRCCOPY);
+  SetStretchBltMode(dc, previous);
+  if (plan.restWidth > 0)
+    BitBlt(dc, plan.restX, plan.restY, plan.restWidth, plan.restHeight, memory.Get(), plan.restSourceX, plan.restSourceY,
+           SRCCOPY);
 }
 
 void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int height) {

@@ -41,7 +41,9 @@ const Resources& Get();
 // (x, y), width x height, through a temporary memory context. Nothing is drawn
 // when the picture cannot be loaded.
 void DrawBitmap(HDC dc, UINT bitmapId, int x, int y, int width, int height);
-// The same picture copied count times, stepping dx, dy.
+// The same picture copied count times, stepping dx, dy, each copy over the
+// ones before; a run one pixel apart is drawn with one stretch and one copy
+// (panel/controls/repeat_plan.h), with the same pixels.
 void DrawBitmapRepeated(HDC dc, UINT bitmapId, int x, int y, int width, int height, int count, int dx, int dy);
 // A bitmap stretched to width x height (the page separator).
 void DrawBitmapStretched(HDC dc, UINT bitmapId, int x, int y, int width, int height);

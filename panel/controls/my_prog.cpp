@@ -1,7 +1,7 @@
 #include "panel/controls/my_prog.h"
 
 #include "panel/controls/skin_colour.h"
-#include "panel/skin_bitmap.h"
+#include "panel/skin.h"
 #include "resources/resource_tw.h"
 #include "ui/gdi.h"
 
@@ -24,11 +24,7 @@ COLORREF TwiceLighter(COLORREF colour) { return Lighten(Lighten(colour)); }
 
 // Draws a piece from its bitmap, count times side by side.
 void DrawPiece(HDC dc, UINT bitmapId, int x, int y, int width, int count) {
-  HBITMAP bitmap = skin::Picture(bitmapId);
-  if (!bitmap) return;
-  ui::MemoryDc memory(dc);
-  ui::SelectGuard select(memory.Get(), bitmap);
-  for (int i = 0; i < count; ++i) BitBlt(dc, x + i * width, y, width, kProgPieceHeight, memory.Get(), 0, 0, SRCCOPY);
+  skin::DrawBitmapRepeated(dc, bitmapId, x, y, width, kProgPieceHeight, count, width, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 # The real tray monitor and control panel over many timer ticks and repaints:
 # their GDI objects and kernel handles, counted from outside the process after a
-# warm-up and again at the end, stay exactly where they were.
+# warm-up and again at the end, stay where they were. The GDI count may end a
+# little lower: the display changes make the skin's pictures anew when they are
+# next drawn, and a picture not drawn again since the last one is not counted.
 
 LEAK_WARM_UP=300
 LEAK_TICKS=10000
@@ -17,7 +19,8 @@ leaks_expect_flat() {  # output what
   expect_eq "$(field failed <<<"$out")" 0 "$2: ticks or repaints not handled"
   [ "$(field gdi_before <<<"$out")" -gt 0 ] || fail "$2: no GDI objects counted"
   [ "$(field handles_before <<<"$out")" -gt 0 ] || fail "$2: no handles counted"
-  expect_eq "$(field gdi_after <<<"$out")" "$(field gdi_before <<<"$out")" "$2: GDI objects after $LEAK_TICKS ticks"
+  [ "$(field gdi_after <<<"$out")" -le "$(field gdi_before <<<"$out")" ] ||
+    fail "$2: GDI objects after $LEAK_TICKS ticks: $(field gdi_after <<<"$out"), $(field gdi_before <<<"$out") before"
   expect_eq "$(field handles_after <<<"$out")" "$(field handles_before <<<"$out")" \
     "$2: kernel handles after $LEAK_TICKS ticks"
 }
