@@ -1,13 +1,74 @@
 #include "ui/window.h"
 
-#include <commctrl.h>
+#include <unordered_map>
 
 namespace ui {
 
 namespace {
 
-const wchar_t kObjectProperty[] = L"Tidewarden.ui.Wnd";
 const MSG* g_currentMessage = nullptr;
+
+// The window objects of this process by handle and, for each control an object
+// subclassed, the procedure it had before. Messages of a window come to the
+// thread that made it; the lock is for look-ups from other threads.
+class WindowTable {
+ public:
+  struct Entry {
+    Wnd* object = nullptr;
+    WNDPROC previous = nullptr;
+  };
+
+  WindowTable() { InitializeCriticalSection(&m_lock); }
+
+  Entry Find(HWND window) {
+    Lock lock(m_lock);
+    const auto found = m_entries.find(window);
+    return found == m_entries.end() ? Entry{} : found->second;
+  }
+  void SetObject(HWND window, Wnd* object) {
+    Lock lock(m_lock);
+    m_entries[window].object = object;
+  }
+  void SetPrevious(HWND window, WNDPROC previous) {
+    Lock lock(m_lock);
+    m_entries[window].previous = previous;
+  }
+  // The object lets go of the window; the entry stays while a procedure to
+  // pass messages on to is still needed.
+  void ClearObject(HWND window, const Wnd* object) {
+    Lock lock(m_lock);
+    const auto found = m_entries.find(window);
+    if (found == m_entries.end() || found->second.object != object) return;
+    found->second.object = nullptr;
+    if (!found->second.previous) m_entries.erase(found);
+  }
+  void Forget(HWND window) {
+    Lock lock(m_lock);
+    m_entries.erase(window);
+  }
+
+ private:
+  class Lock {
+   public:
+    explicit Lock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
+    ~Lock() { LeaveCriticalSection(&m_section); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    CRITICAL_SECTION& m_section;
+  };
+
+  CRITICAL_SECTION m_lock;
+  std::unordered_map<HWND, Entry> m_entries;
+};
+
+// Made once and never destroyed: windows may still get messages while the
+// program's static objects are torn down.
+WindowTable& Table() {
+  static WindowTable* table = new WindowTable();
+  return *table;
+}
 
 // Makes a message the current one for as long as the loop handles it.
 class CurrentMessageScope {
@@ -50,17 +111,15 @@ const MSG* CurrentMessage() { return g_currentMessage; }
 
 Wnd::~Wnd() { DetachHandle(); }
 
-Wnd* Wnd::FromHandle(HWND window) {
-  return window ? static_cast<Wnd*>(GetPropW(window, kObjectProperty)) : nullptr;
-}
+Wnd* Wnd::FromHandle(HWND window) { return window ? Table().Find(window).object : nullptr; }
 
 void Wnd::AttachHandle(HWND window) {
   m_hwnd = window;
-  SetPropW(window, kObjectProperty, this);
+  Table().SetObject(window, this);
 }
 
 void Wnd::DetachHandle() {
-  if (m_hwnd && GetPropW(m_hwnd, kObjectProperty) == this) RemovePropW(m_hwnd, kObjectProperty);
+  if (m_hwnd) Table().ClearObject(m_hwnd, this);
   m_hwnd = nullptr;
 }
 
@@ -99,7 +158,19 @@ Control::~Control() { Detach(); }
 
 bool Control::Attach(HWND window) {
   if (!window || m_hwnd) return false;
-  if (!SetWindowSubclass(window, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this))) return false;
+  const WindowTable::Entry entry = Table().Find(window);
+  if (entry.object) return false;  // another object has it
+  if (entry.previous) {
+    // An earlier object's procedure is still in place, passing messages on
+    // (something subclassed the control after it): this object takes over.
+    m_previousProc = entry.previous;
+  } else {
+    const LONG_PTR previous =
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::SubclassProc));
+    if (!previous) return false;  // not a window of this process
+    m_previousProc = reinterpret_cast<WNDPROC>(previous);
+    Table().SetPrevious(window, m_previousProc);
+  }
   AttachHandle(window);
   OnAttached();
   return true;
@@ -118,28 +189,38 @@ HWND Control::Create(const wchar_t* windowClass, const wchar_t* text, DWORD styl
 
 void Control::Detach() {
   if (!m_hwnd) return;
-  RemoveWindowSubclass(m_hwnd, SubclassProc, 1);
+  HWND window = m_hwnd;
+  // The control's own procedure goes back only while nothing subclassed it
+  // after this object; otherwise this procedure stays and passes messages on.
+  if (GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Control::SubclassProc) &&
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc)))
+    Table().SetPrevious(window, nullptr);
   DetachHandle();
+  m_previousProc = nullptr;
 }
 
 LRESULT Control::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return Default(message, wParam, lParam); }
 
 LRESULT Control::Default(UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefSubclassProc(m_hwnd, message, wParam, lParam);
+  return CallWindowProcW(m_previousProc, m_hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Control::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR self) {
-  Control* control = reinterpret_cast<Control*>(self);
+LRESULT CALLBACK Control::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const WindowTable::Entry entry = Table().Find(window);
+  if (!entry.previous) return DefWindowProcW(window, message, wParam, lParam);
+  // Only controls are entered with a procedure to pass messages on to.
+  Control* control = static_cast<Control*>(entry.object);
   if (message == WM_NCDESTROY) {
-    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-    if (control->m_hwnd == window) control->Detach();
+    const LRESULT result = CallWindowProcW(entry.previous, window, message, wParam, lParam);
+    if (control && control->m_hwnd == window) control->Detach();
+    Table().Forget(window);
     return result;
   }
+  if (!control) return CallWindowProcW(entry.previous, window, message, wParam, lParam);
   try {
     return control->WindowProc(message, wParam, lParam);
   } catch (...) {
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(entry.previous, window, message, wParam, lParam);
   }
 }
 

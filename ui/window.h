@@ -2,10 +2,12 @@
 // window object, subclassed controls, and dialogs (modal and modeless) built
 // from resource templates.
 //
-// A window object finds itself from its handle through a window property, so a
-// message loop can walk from the window a message is for up through its parents
-// and offer the message to each object's PreTranslateMessage first (tooltips
-// relay mouse messages there). Handlers never let a C++ exception escape back
+// A window object finds itself from its handle through a table of the
+// process's own (never a window property: under Wine each property look-up is a
+// request to the server, and the subclassing of the common controls makes two
+// of them per message), so a message loop can walk from the window a message
+// is for up through its parents and offer the message to each object's
+// PreTranslateMessage first (tooltips relay mouse messages there). Handlers never let a C++ exception escape back
 // into the system: a throwing handler counts as "not handled".
 #pragma once
 #include <windows.h>
@@ -42,7 +44,11 @@ class Wnd {
 };
 
 // A control window subclassed by an object: a control of a dialog template or
-// one created with Create. Messages go to WindowProc; Default passes one on.
+// one created with Create. Messages go to WindowProc; Default passes one on to
+// the window procedure the control had before. The control's own procedure is
+// replaced (GWLP_WNDPROC) and put back when the object lets go of it, unless
+// something subclassed the control after it: then the object's procedure stays
+// and only passes messages on, until the window is destroyed.
 class Control : public Wnd {
  public:
   ~Control() override;
@@ -60,8 +66,9 @@ class Control : public Wnd {
   virtual void OnAttached() {}
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR self);
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  WNDPROC m_previousProc = nullptr;
 };
 
 // A dialog from a template. Handlers are virtual; each returns whether it dealt
