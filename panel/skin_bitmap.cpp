@@ -1,5 +1,7 @@
 #include "panel/skin_bitmap.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 
 #include "panel/png_decode.h"
@@ -15,19 +17,36 @@ bool ReadPicture(HMODULE module, UINT pictureId, DibPixels& picture) {
   return data && DecodePng(data, SizeofResource(module, resource), picture);
 }
 
+// A 32-bit section, the pixel format of today's displays: it needs no screen
+// context to be made (each one a request to the window system under Wine),
+// and copies to the screen without a conversion. The fourth byte stays 0;
+// nothing draws these bitmaps with their alpha.
 HBITMAP MakeBitmap(const DibPixels& picture) {
   if (picture.bits.empty()) return nullptr;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = picture.height;  // bottom-up
+  info.bmiHeader.biHeight = picture.height;  // bottom-up, as the rows of picture
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  if (!screen) return nullptr;
-  HBITMAP bitmap = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, picture.bits.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  const std::size_t stride = DibStride(picture.width);
+  auto* pixel = static_cast<std::uint8_t*>(bits);
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.bits.data() + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < picture.width; ++x, pixel += 4) {
+      pixel[0] = row[3 * x];
+      pixel[1] = row[3 * x + 1];
+      pixel[2] = row[3 * x + 2];
+      pixel[3] = 0;
+    }
+  }
   return bitmap;
 }
 
