@@ -322,10 +322,24 @@ test_tray_empty_cache_boost_and_busy_icon() {
   expect_eq "$(driver mutex squeeze | field exists)" 0 "squeeze over"
   tray_wait_icon gauge 15
 
-  # Boost Memory Now squeezes in the monitor's own process.
+  # Boost Memory Now squeezes in the monitor's own process, and the icon turns
+  # busy on the monitor's next tick while it runs. A fast machine can end a
+  # 32-bit process's squeeze (at most what its address space takes) before
+  # that tick; the busy picture was shown above with the mutex held.
   driver command "$TRAY_TITLE" $ID_TRAY_BOOST
   driver squeeze-wait 1 5000 >/dev/null || fail "Boost Memory Now started no squeeze"
-  tray_wait_icon busy
+  local i kind=''
+  for i in $(seq 1 40); do
+    kind=$(tray_icon_kind)
+    [ "$kind" = busy ] && break
+    if [ "$(driver mutex squeeze | field exists)" = 0 ]; then
+      echo "Boost Memory Now's squeeze ended before the monitor's next tick"
+      break
+    fi
+    sleep 0.1
+  done
+  [ "$kind" = busy ] || [ "$(driver mutex squeeze | field exists)" = 0 ] ||
+    fail "the tray icon shows '$kind', not 'busy', while Boost Memory Now squeezes"
   # Ending the monitor ends its squeeze with it.
   tray_stop
   expect_gone "$TRAY_TITLE" 10000
