@@ -14,13 +14,11 @@
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Whether a Wine loader starts on this kernel. Asked again after a pause when
-# it fails: once, at the end of a long suite, the 64-bit loader that had run a
-# moment before did not start.
+# Whether a Wine loader starts on this kernel, whatever prefix the caller has
+# chosen or left empty (the loader refuses to start at all with an empty
+# WINEPREFIX, which is how the suite asks for the other build's own prefix).
 tw_loader_runs() {  # loader
-  "$1" --version >/dev/null 2>&1 && return 0
-  sleep 2
-  "$1" --version >/dev/null 2>&1
+  env -u WINEPREFIX "$1" --version >/dev/null 2>&1
 }
 tw_can_run_32bit() { tw_loader_runs /usr/lib/wine/wine; }
 tw_can_run_64bit() { tw_loader_runs /usr/lib/wine/wine64; }
@@ -45,14 +43,14 @@ tw_wine_select() {  # [win32|win64]
   case $want in
     win32)
       tw_can_run_32bit || {
-        echo "wine: 32-bit Wine cannot run here: $(/usr/lib/wine/wine --version 2>&1 | head -n 3 | tr '\n' ' ')" >&2
+        echo "wine: 32-bit Wine cannot run here: $(env -u WINEPREFIX /usr/lib/wine/wine --version 2>&1 | head -n 3 | tr '\n' ' ')" >&2
         return 1
       }
       TW_WINE_ARCH=win32 TW_WINE_TRIPLE=i686-w64-mingw32 loader=/usr/lib/wine/wine
       ;;
     win64)
       tw_can_run_64bit || {
-        echo "wine: 64-bit Wine cannot run here: $(/usr/lib/wine/wine64 --version 2>&1 | head -n 3 | tr '\n' ' ')" >&2
+        echo "wine: 64-bit Wine cannot run here: $(env -u WINEPREFIX /usr/lib/wine/wine64 --version 2>&1 | head -n 3 | tr '\n' ' ')" >&2
         return 1
       }
       TW_WINE_ARCH=win64 TW_WINE_TRIPLE=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
