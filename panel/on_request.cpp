@@ -3,7 +3,33 @@
 #include <atomic>
 #include <string>
 
+#include "panel/program_path.h"
+
 namespace {
+
+// The system folder, without a trailing backslash; empty when the system does
+// not say.
+std::wstring SystemFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  // A buffer too small is answered with the size it needs.
+  UINT length = GetSystemDirectoryW(&path[0], static_cast<UINT>(path.size()));
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetSystemDirectoryW(&path[0], static_cast<UINT>(path.size()));
+  }
+  if (length == 0 || length >= path.size()) return std::wstring();
+  path.resize(length);
+  return path;
+}
+
+// The program's folder, without a trailing backslash; empty when unknown.
+std::wstring ProgramFolder() {
+  std::wstring path = ProgramPath();
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return std::wstring();
+  path.resize(slash);
+  return path;
+}
 
 // One library, loaded by its full path at the first look-up and kept for the
 // rest of the run. A failed load is tried again at the next look-up: the user
@@ -38,36 +64,12 @@ class Library {
 
  private:
   HMODULE Load() const {
-    const std::wstring folder = FolderPath();
+    const std::wstring folder = m_folder == Folder::System ? SystemFolder() : ProgramFolder();
     if (folder.empty()) return nullptr;
     const std::wstring path = folder + L"\\" + m_file;
     // The library's own imports are looked for beside it first, then in the
     // system folders, never in the current directory of the moment.
     return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  }
-
-  // Without a trailing backslash; empty when the system does not say.
-  std::wstring FolderPath() const {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD size = static_cast<DWORD>(path.size());
-      const DWORD length = m_folder == Folder::System ? GetSystemDirectoryW(&path[0], size)
-                                                      : GetModuleFileNameW(nullptr, &path[0], size);
-      if (length == 0) return std::wstring();
-      // GetSystemDirectoryW says how much it needs, GetModuleFileNameW fills
-      // the buffer: either way a length at the size means "larger".
-      if (length < size) {
-        path.resize(length);
-        break;
-      }
-      path.resize(m_folder == Folder::System && length > size ? length : path.size() * 2);
-    }
-    if (m_folder == Folder::Program) {
-      const std::size_t slash = path.find_last_of(L"\\/");
-      if (slash == std::wstring::npos) return std::wstring();
-      path.resize(slash);
-    }
-    return path;
   }
 
   const wchar_t* const m_file;

@@ -14,6 +14,7 @@
 #include "panel/launch_result.h"
 #include "panel/panel_globals.h"
 #include "panel/pc_dlg.h"
+#include "panel/program_path.h"
 #include "panel/setup_dlg.h"
 #include "panel/skin.h"
 #include "panel/update_endpoint.h"
@@ -74,19 +75,6 @@ std::vector<std::wstring> Arguments() {
   return arguments;
 }
 
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 // The service setup dialog in install or remove mode.
 void RunServiceSetup(bool install) { RunSetupDialog(install ? SetupMode::Install : SetupMode::Remove); }
 
@@ -101,7 +89,7 @@ void FillDialogFont() {
 }
 
 std::wstring ProgramDirectory() {
-  std::wstring path = ModulePath();
+  std::wstring path = ProgramPath();
   const std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
@@ -120,7 +108,7 @@ void AdminRightsRelaunch(const wchar_t* option) {
   if (ui::AppMessageBox(kRelaunchQuestionText, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) != IDYES) return;
   // The program is started again by the full path of its own module, never by
   // whatever the command line's first argument claims it to be.
-  const std::wstring module = ModulePath();
+  const std::wstring module = ProgramPath();
   if (module.empty()) return;
   const std::wstring quoted = L"\"" + module + L"\"";
   const HINSTANCE result = ShellExecuteW(nullptr, L"runas", quoted.c_str(), option, L"", SW_SHOWNORMAL);

@@ -11,6 +11,7 @@
 #include "link/names.h"
 #include "panel/launch_result.h"
 #include "panel/on_request.h"
+#include "panel/program_path.h"
 #include "panel/update_endpoint.h"
 #include "panel/update_logic.h"
 #include "panel/update_release.h"
@@ -167,16 +168,6 @@ std::wstring FileVersionString(const std::wstring& file, const wchar_t* name) {
   return std::wstring(text, wcsnlen(text, length));
 }
 
-std::wstring OwnProgramPath() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::wstring();
-    if (length < path.size()) return std::wstring(path.data(), length);
-    path.resize(path.size() * 2);
-  }
-}
-
 // The kind of Windows this program runs on: a 64-bit program runs only on
 // 64-bit Windows; a 32-bit one asks whether the system runs it under WOW64 on
 // an x64 processor.
@@ -207,7 +198,7 @@ bool OffersNewerRelease(const std::wstring& description) {
   };
   ReleaseRecord record;
   const ReleaseVerdict verdict = JudgeRelease(value(L"PROGRAM_VERSION"), entry,
-                                              FileVersionString(OwnProgramPath(), L"FileVersion"), verify, &record);
+                                              FileVersionString(ProgramPath(), L"FileVersion"), verify, &record);
   if (verdict != ReleaseVerdict::Newer) return false;
   g_setupUrl = entry.url;
   g_release = record;

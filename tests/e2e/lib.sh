@@ -176,12 +176,13 @@ reg_dword() {  # key name
 # nothing of the programs under test involved; the first failure stays in the
 # case's log.
 reg_set() {  # key name dword
-  local out="$TW_ARTIFACTS/reg-add.out" rc=0
-  wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >"$out" 2>&1 && return 0 || rc=$?
-  echo "reg add $1\\$2 failed once (status $rc: $(tr -d '\r' <"$out" | tr '\n' ' ')); asking again" >&2
-  sleep 1
-  wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >"$out" 2>&1 ||
-    fail "could not set $1\\$2 (status $?: $(tr -d '\r' <"$out" | tr '\n' ' '))"
+  local out="$TW_ARTIFACTS/reg-add.out" rc=0 try
+  for try in 1 2; do
+    wine reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >"$out" 2>&1 && return 0 || rc=$?
+    [ "$try" = 2 ] || echo "reg add $1\\$2 failed once (status $rc: $(tr -d '\r' <"$out" | tr '\n' ' ')); asking again" >&2
+    [ "$try" = 2 ] || sleep 1
+  done
+  fail "could not set $1\\$2 (status $rc: $(tr -d '\r' <"$out" | tr '\n' ' '))"
 }
 
 reg_unset() {  # key name

@@ -20,6 +20,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 tw_loader_runs() {  # loader
   env -u WINEPREFIX "$1" --version >/dev/null 2>&1
 }
+# What the loader says when it does not start, on one line.
+tw_loader_says() {  # loader
+  env -u WINEPREFIX "$1" --version 2>&1 | head -n 3 | tr '\n' ' '
+}
 tw_can_run_32bit() { tw_loader_runs /usr/lib/wine/wine; }
 tw_can_run_64bit() { tw_loader_runs /usr/lib/wine/wine64; }
 
@@ -43,14 +47,14 @@ tw_wine_select() {  # [win32|win64]
   case $want in
     win32)
       tw_can_run_32bit || {
-        echo "wine: 32-bit Wine cannot run here: $(env -u WINEPREFIX /usr/lib/wine/wine --version 2>&1 | head -n 3 | tr '\n' ' ')" >&2
+        echo "wine: 32-bit Wine cannot run here: $(tw_loader_says /usr/lib/wine/wine)" >&2
         return 1
       }
       TW_WINE_ARCH=win32 TW_WINE_TRIPLE=i686-w64-mingw32 loader=/usr/lib/wine/wine
       ;;
     win64)
       tw_can_run_64bit || {
-        echo "wine: 64-bit Wine cannot run here: $(env -u WINEPREFIX /usr/lib/wine/wine64 --version 2>&1 | head -n 3 | tr '\n' ' ')" >&2
+        echo "wine: 64-bit Wine cannot run here: $(tw_loader_says /usr/lib/wine/wine64)" >&2
         return 1
       }
       TW_WINE_ARCH=win64 TW_WINE_TRIPLE=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
