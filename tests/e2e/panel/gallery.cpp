@@ -56,6 +56,33 @@ void Repaint(HWND window) {
   UpdateWindow(window);
 }
 
+// A control object that counts the text changes it sees and passes them on.
+class CountingControl : public ui::Control {
+ public:
+  int texts = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SETTEXT) ++texts;
+    return Default(message, wParam, lParam);
+  }
+};
+
+// A subclass put on top of a control from outside the window layer, as
+// another library would, passing everything on.
+WNDPROC g_belowOutside = nullptr;
+int g_outsideTexts = 0;
+LRESULT CALLBACK OutsideProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) ++g_outsideTexts;
+  return CallWindowProcW(g_belowOutside, window, message, wParam, lParam);
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[64] = L"";
+  GetWindowTextW(window, text, 64);
+  return text;
+}
+
 // A skin picture of this program, to compare drawn pixels with: a copy of its
 // own, as the skin's kept bitmap must stay free for the paints.
 class Picture {
@@ -126,6 +153,7 @@ class Gallery : public ui::Dialog {
   void CheckSliders();
   void CheckTransparentText();
   void CheckHoverButtons();
+  void CheckSubclassing();
 
   COLORREF m_background = kBackgroundA;
   CMyProg m_bar;
@@ -374,6 +402,41 @@ void Gallery::RunChecks() {
   CheckSliders();
   CheckTransparentText();
   CheckHoverButtons();
+  CheckSubclassing();
+}
+
+// The window layer's subclassing: an object sees a control's messages and
+// passes them on; letting go puts the control's own procedure back; under a
+// later subclass it cannot, and messages still reach the control through it,
+// for the next object too, until the window goes.
+void Gallery::CheckSubclassing() {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 50, 10, m_hwnd, nullptr, ui::Instance(), nullptr);
+  const LONG_PTR own = GetWindowLongPtrW(window, GWLP_WNDPROC);
+  {
+    CountingControl first;
+    first.Attach(window);
+    SetWindowTextW(window, L"one");
+    Report("subclass_sees_and_passes_on", first.texts == 1 && TextOf(window) == L"one" &&
+                                              ui::Wnd::FromHandle(window) == &first);
+  }
+  Report("subclass_let_go_puts_the_procedure_back",
+         GetWindowLongPtrW(window, GWLP_WNDPROC) == own && !ui::Wnd::FromHandle(window));
+
+  auto* second = new CountingControl();
+  second->Attach(window);
+  g_belowOutside = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OutsideProc)));
+  delete second;  // lets go under the outside subclass
+  SetWindowTextW(window, L"two");
+  Report("subclass_under_another_passes_on", g_outsideTexts == 1 && TextOf(window) == L"two" &&
+                                                 !ui::Wnd::FromHandle(window));
+  CountingControl third;
+  const bool attached = third.Attach(window);
+  SetWindowTextW(window, L"three");
+  Report("subclass_taken_over_under_another",
+         attached && third.texts == 1 && g_outsideTexts == 2 && TextOf(window) == L"three");
+  ::DestroyWindow(window);
+  Report("subclass_ends_with_its_window", !third.Handle() && !ui::Wnd::FromHandle(window));
 }
 
 }  // namespace
