@@ -90,7 +90,17 @@ test_service_stops_at_once_right_after_its_start_with_the_defaults() {
   [ "$(field stopped_after_ms <<<"$out")" -lt 1000 ] || fail "the stop took $(field stopped_after_ms <<<"$out") ms"
   # Stop pending from the handler on (check point 1, a hint that covers the
   # rest), check points rising while it stays so, then stopped.
-  expect_eq "$(awk '$1 == "report" { print $3, $4, $5; exit }' <<<"$out")" "3 1 2048" "the handler's report"
+  # The stop control answers with the service's latest report: on a fast
+  # machine the service's own first report after the handler's (check point
+  # 2) can already be there. Either way it is stop pending, and the handler's
+  # own, when it is the one seen, has check point 1 and the long hint.
+  local first
+  first=$(awk '$1 == "report" { print $3, $4, $5; exit }' <<<"$out")
+  case $first in
+    "3 1 "*) expect_eq "$first" "3 1 2048" "the handler's report" ;;
+    "3 "*) ;;
+    *) fail "the stop control's answer is not stop pending: $first" ;;
+  esac
   awk '$1 == "report" { if (last == 1) bad = 1; if ($3 == 3 && $4 <= cp) bad = 1; cp = $4; last = $3 }
        END { exit (bad || last != 1) }' <<<"$out" || fail "the reports while stopping: $out"
 
